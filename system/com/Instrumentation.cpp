@@ -1,0 +1,167 @@
+#include "system/com/Instrumentation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+#include "system/com/ObjectBase.h"
+
+namespace Orvane::System::Com {
+
+namespace {
+
+std::atomic<bool> enabled{false};
+
+struct Planned {
+  std::string method;
+  unsigned atCall;
+  HRESULT code;
+};
+
+// All instrumentation state, behind one lock. Never destroyed, so objects
+// released during static destruction still find it.
+struct State {
+  std::mutex mutex;
+  std::vector<ObjectBase*> objects;
+  std::vector<std::string> problems;
+  std::vector<CallRecord> calls;
+  std::map<std::string, unsigned, std::less<>> callCounts;
+  std::vector<Planned> planned;
+  std::vector<std::function<void()>> resetHooks;
+};
+
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+}  // namespace
+
+void Instrumentation::Enable(bool on) { enabled.store(on, std::memory_order_relaxed); }
+bool Instrumentation::Enabled() noexcept { return enabled.load(std::memory_order_relaxed); }
+
+void Instrumentation::Reset() {
+  std::vector<ObjectBase*> retired;
+  std::vector<std::function<void()>> hooks;
+  {
+    std::lock_guard lock(state().mutex);
+    auto& objects = state().objects;
+    auto split = std::stable_partition(objects.begin(), objects.end(),
+                                       [](ObjectBase* o) { return !o->IsFinallyReleased(); });
+    retired.assign(split, objects.end());
+    // Objects still counted stay alive but are no longer watched.
+    objects.clear();
+    state().problems.clear();
+    state().calls.clear();
+    state().callCounts.clear();
+    state().planned.clear();
+    hooks = state().resetHooks;
+  }
+  for (ObjectBase* o : retired) delete o;
+  for (auto& hook : hooks) hook();
+}
+
+void Instrumentation::OnReset(std::function<void()> hook) {
+  std::lock_guard lock(state().mutex);
+  state().resetHooks.push_back(std::move(hook));
+}
+
+std::vector<ObjectRecord> Ledger::Objects() {
+  std::lock_guard lock(state().mutex);
+  std::vector<ObjectRecord> out;
+  for (ObjectBase* o : state().objects)
+    out.push_back({o, o->ClassName(), o->RefCount(), o->IsFinallyReleased()});
+  return out;
+}
+
+std::size_t Ledger::LiveCount(std::string_view className) {
+  std::lock_guard lock(state().mutex);
+  return static_cast<std::size_t>(std::count_if(state().objects.begin(), state().objects.end(), [&](ObjectBase* o) {
+    return !o->IsFinallyReleased() && (className.empty() || className == o->ClassName());
+  }));
+}
+
+ULONG Ledger::RefCount(IUnknown* object) {
+  auto* base = dynamic_cast<ObjectBase*>(object);
+  return base ? base->RefCount() : 0;
+}
+
+bool Ledger::IsReleased(IUnknown* object) {
+  auto* base = dynamic_cast<ObjectBase*>(object);
+  return base && base->IsFinallyReleased();
+}
+
+std::vector<std::string> Ledger::Problems() {
+  std::lock_guard lock(state().mutex);
+  return state().problems;
+}
+
+void Ledger::Track(ObjectBase* object) {
+  std::lock_guard lock(state().mutex);
+  state().objects.push_back(object);
+}
+
+void Ledger::Retire(ObjectBase* object) {
+  bool watched;
+  {
+    std::lock_guard lock(state().mutex);
+    auto& objects = state().objects;
+    watched = std::find(objects.begin(), objects.end(), object) != objects.end();
+  }
+  // Made before instrumentation was on, or forgotten by a Reset(): nothing
+  // will free it later, so free it now.
+  if (!watched) delete object;
+}
+
+void Ledger::ReportProblem(std::string text) {
+  std::lock_guard lock(state().mutex);
+  state().problems.push_back(std::move(text));
+}
+
+std::vector<CallRecord> Trace::Calls() {
+  std::lock_guard lock(state().mutex);
+  return state().calls;
+}
+
+std::vector<std::string> Trace::Methods(std::string_view prefix) {
+  std::lock_guard lock(state().mutex);
+  std::vector<std::string> out;
+  for (const auto& c : state().calls)
+    if (std::string_view(c.method).substr(0, prefix.size()) == prefix) out.push_back(c.method);
+  return out;
+}
+
+void Trace::Clear() {
+  std::lock_guard lock(state().mutex);
+  state().calls.clear();
+}
+
+void Trace::Record(CallRecord record) {
+  std::lock_guard lock(state().mutex);
+  state().calls.push_back(std::move(record));
+}
+
+void FaultPlan::Fail(std::string method, unsigned nth, HRESULT code) {
+  std::lock_guard lock(state().mutex);
+  unsigned already = 0;
+  if (auto it = state().callCounts.find(method); it != state().callCounts.end()) already = it->second;
+  state().planned.push_back({std::move(method), already + nth, code});
+}
+
+unsigned FaultPlan::CallCount(std::string_view method) {
+  std::lock_guard lock(state().mutex);
+  auto it = state().callCounts.find(method);
+  return it == state().callCounts.end() ? 0 : it->second;
+}
+
+HRESULT FaultPlan::Consult(std::string_view method) {
+  std::lock_guard lock(state().mutex);
+  auto it = state().callCounts.find(method);
+  if (it == state().callCounts.end()) it = state().callCounts.emplace(std::string(method), 0).first;
+  unsigned call = ++it->second;
+  for (const auto& p : state().planned)
+    if (p.atCall == call && p.method == method) return p.code;
+  return S_OK;
+}
+
+}  // namespace Orvane::System::Com

@@ -1,0 +1,41 @@
+#include "system/com/ObjectBase.h"
+
+namespace Orvane::System::Com {
+
+ObjectBase::ObjectBase(const char* className) noexcept : className_(className) {
+  if (Instrumentation::Enabled()) {
+    try {
+      Ledger::Track(this);
+    } catch (...) {
+    }
+  }
+}
+
+ULONG ObjectBase::AddRefImpl() noexcept {
+  if (IsFinallyReleased()) {
+    Ledger::ReportProblem(std::string("AddRef after final Release: ") + className_);
+    return 0;
+  }
+  return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ULONG ObjectBase::ReleaseImpl() noexcept {
+  ULONG current = refs_.load(std::memory_order_acquire);
+  do {
+    if (current == 0) {
+      Ledger::ReportProblem(std::string("extra Release: ") + className_);
+      return 0;
+    }
+  } while (!refs_.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel));
+  if (current > 1) return current - 1;
+
+  released_.store(true, std::memory_order_release);
+  ReleaseResources();
+  if (Instrumentation::Enabled())
+    Ledger::Retire(this);
+  else
+    delete this;
+  return 0;
+}
+
+}  // namespace Orvane::System::Com
