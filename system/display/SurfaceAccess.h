@@ -1,0 +1,43 @@
+#pragma once
+// How the parts of the display system reach a surface's pixels: every
+// surface we implement answers IID_ISurfaceAccess from QueryInterface. The
+// 3-D device draws through it; the blitter and presentation read it.
+#include <cstdint>
+
+#include "orvane/platform/Unknown.h"
+
+namespace Orvane::System::Display {
+
+enum class PixelFormat : std::uint8_t {
+  X8R8G8B8,  // 32-bit display format (alpha byte unused)
+  A8R8G8B8,  // 32-bit textures
+  R5G6B5,    // 16-bit display format
+};
+
+constexpr int BytesPerPixel(PixelFormat f) noexcept { return f == PixelFormat::R5G6B5 ? 2 : 4; }
+
+struct PixelView {
+  std::uint8_t* bits = nullptr;  // top row
+  std::int32_t pitch = 0;        // bytes per row, >= width * BytesPerPixel
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  PixelFormat format = PixelFormat::X8R8G8B8;
+};
+
+inline constexpr IID IID_ISurfaceAccess{0x6f72760e, 0x0001, 0x4d2b, {0x9a, 0x11, 0x53, 0x75, 0x72, 0x66, 0x41, 0x63}};
+
+struct ISurfaceAccess : IUnknown {
+  static constexpr const IID& Iid = IID_ISurfaceAccess;
+  virtual PixelView Pixels() noexcept = 0;
+  // DDSCAPS_* bits the surface was created with.
+  virtual std::uint32_t Caps() noexcept = 0;
+  // Drawing into the surface is about to start / has ended (the presenter
+  // waits for neither; the 3-D device brackets each draw call).
+  virtual void BeginWrite() noexcept = 0;
+  virtual void EndWrite() noexcept = 0;
+
+ protected:
+  ~ISurfaceAccess() = default;
+};
+
+}  // namespace Orvane::System::Display
