@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvane/lifetime/DisposableObject.h"
+#include "orvane/lifetime/Exceptions.h"
+#include "orvane/platform/ComPtr.h"
+#include "system/com/Instrumentation.h"
+#include "tests/support/TestObjects.h"
+
+using namespace Orvane;
+using System::Com::FaultPlan;
+using System::Com::Ledger;
+using Testing::ITestToken;
+using Testing::TestToken;
+
+namespace {
+
+std::vector<std::string> releaseLog;
+
+// A two-level hierarchy shaped like the library's classes: each level owns
+// one counted reference and releases it in its DisposeImpl, the derived one
+// first. The constructor acquires step by step under the guard; `failAt`
+// makes one step raise.
+class Holder : public DisposableObject {
+ public:
+  explicit Holder(int failAt = 0) {
+    Guarded([&] {
+      Acquire(baseToken, 1, failAt);
+    });
+  }
+  ~Holder() override { EndOfLife(); }
+  void Use() { ThrowIfDisposed(); }
+  ITestToken* BaseToken() const { return baseToken.Get(); }
+
+ protected:
+  static void Acquire(ComPtr<ITestToken>& field, int step, int failAt) {
+    if (step == failAt) ThrowExceptionForHR(E_OUTOFMEMORY - step);
+    field = ComPtr<ITestToken>::Attach(new TestToken);
+  }
+  void DisposeImpl(bool disposing) override {
+    if (baseToken) {
+      releaseLog.push_back(disposing ? "base:explicit" : "base:end-of-life");
+      baseToken.Reset();
+    }
+    DisposableObject::DisposeImpl(disposing);
+  }
+
+ private:
+  ComPtr<ITestToken> baseToken;
+};
+
+class DerivedHolder final : public Holder {
+ public:
+  explicit DerivedHolder(int failAt = 0) : Holder(failAt == 1 ? 1 : 0) {
+    Guarded([&] {
+      Acquire(first, 2, failAt);
+      Acquire(second, 3, failAt);
+    });
+  }
+  ~DerivedHolder() override { EndOfLife(); }
+  ITestToken* First() const { return first.Get(); }
+  ITestToken* Second() const { return second.Get(); }
+
+ protected:
+  void DisposeImpl(bool disposing) override {
+    if (second) {
+      releaseLog.push_back("second");
+      second.Reset();
+    }
+    if (first) {
+      releaseLog.push_back("first");
+      first.Reset();
+    }
+    Holder::DisposeImpl(disposing);
+  }
+
+ private:
+  ComPtr<ITestToken> first;
+  ComPtr<ITestToken> second;
+};
+
+class DisposableObjectTest : public testing::Test {
+ protected:
+  void SetUp() override { releaseLog.clear(); }
+};
+
+TEST_F(DisposableObjectTest, SecondDisposeDoesNothing) {
+  DerivedHolder h;
+  h.Dispose();
+  EXPECT_TRUE(h.IsDisposed());
+  EXPECT_NO_THROW(h.Dispose());
+  EXPECT_EQ(releaseLog, (std::vector<std::string>{"second", "first", "base:explicit"}));
+}
+
+TEST_F(DisposableObjectTest, GuardedOperationsRaiseAfterDisposeWhilePlainReadsAnswer) {
+  DerivedHolder h;
+  EXPECT_NO_THROW(h.Use());
+  EXPECT_FALSE(h.IsDisposed());
+  h.Dispose();
+  EXPECT_THROW(h.Use(), ObjectDisposedException);
+  try {
+    h.Use();
+  } catch (const ObjectDisposedException& e) {
+    EXPECT_TRUE(e.ObjectName().empty());
+  }
+  EXPECT_TRUE(h.IsDisposed());
+}
+
+TEST_F(DisposableObjectTest, EndOfLifeRunsTheMostDerivedReleaseFirst) {
+  { DerivedHolder h; }
+  EXPECT_EQ(releaseLog, (std::vector<std::string>{"second", "first", "base:end-of-life"}));
+}
+
+enum class Path { Explicit, EndOfLife, ExplicitThenEndOfLife };
+
+class ReleasePaths : public DisposableObjectTest, public testing::WithParamInterface<Path> {};
+
+TEST_P(ReleasePaths, EachReferenceIsReleasedExactlyOnce) {
+  std::optional<DerivedHolder> h(std::in_place);
+  ITestToken* tokens[] = {h->BaseToken(), h->First(), h->Second()};
+  if (GetParam() != Path::EndOfLife) h->Dispose();
+  if (GetParam() != Path::Explicit) h.reset();
+  for (ITestToken* t : tokens) EXPECT_TRUE(Ledger::IsReleased(t));
+  EXPECT_EQ(Ledger::LiveCount(), 0u);
+  EXPECT_TRUE(Ledger::Problems().empty());
+  EXPECT_EQ(releaseLog.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, ReleasePaths,
+                         testing::Values(Path::Explicit, Path::EndOfLife, Path::ExplicitThenEndOfLife));
+
+TEST_F(DisposableObjectTest, FailingConstructorHandsBackThatStepsErrorAndReleasesTheRest) {
+  for (int failAt = 1; failAt <= 3; ++failAt) {
+    SCOPED_TRACE(failAt);
+    releaseLog.clear();
+    try {
+      DerivedHolder h(failAt);
+      FAIL() << "constructor should raise";
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.ErrorCode(), E_OUTOFMEMORY - failAt);
+    }
+    EXPECT_EQ(Ledger::LiveCount(), 0u);
+    EXPECT_TRUE(Ledger::Problems().empty());
+    EXPECT_EQ(releaseLog.size(), static_cast<std::size_t>(failAt - 1));
+  }
+}
+
+TEST(ThrowExceptionForHR, SuccessCodesReturnAndFailuresCarryTheirCode) {
+  EXPECT_NO_THROW(ThrowExceptionForHR(0));
+  EXPECT_NO_THROW(ThrowExceptionForHR(1));
+  EXPECT_NO_THROW(ThrowExceptionForHR(0x7FFFFFFF));
+  for (std::int32_t code : {static_cast<std::int32_t>(0x8876021Cu), -1, static_cast<std::int32_t>(0x80000000u)}) {
+    try {
+      ThrowExceptionForHR(code);
+      FAIL() << code;
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.ErrorCode(), code);
+    }
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(0x8876021Cu), -2005532132);
+}
+
+TEST(Exceptions, KindsAreDistinguishableAndCarryTheirContents) {
+  ArgumentOutOfRangeException range("value", 1.5f, "Volume can be 0 to 1.");
+  EXPECT_STREQ(range.what(), "Volume can be 0 to 1.");
+  EXPECT_EQ(range.ParamName(), "value");
+  EXPECT_EQ(std::any_cast<float>(range.ActualValue()), 1.5f);
+  const ArgumentException& asArgument = range;
+  EXPECT_EQ(asArgument.ParamName(), "value");
+
+  EXPECT_THROW(throw FileNotFoundException("a.wav"), IOException);
+  EXPECT_THROW(throw ObjectDisposedException(), InvalidOperationException);
+  EXPECT_THROW(throw InvalidOperationException("Another source still used."), Exception);
+  EXPECT_STREQ(InvalidOperationException("Another source still used.").what(), "Another source still used.");
+  EXPECT_EQ(ArgumentNullException("source").ParamName(), "source");
+}
+
+}  // namespace
