@@ -56,4 +56,17 @@ struct Rectangle {
 
 inline constexpr Rectangle Rectangle::Empty{};
 
+// X, Y, Width, Height in single precision, for text layout boxes.
+struct RectangleF {
+  float X = 0;
+  float Y = 0;
+  float Width = 0;
+  float Height = 0;
+  constexpr float Left() const noexcept { return X; }
+  constexpr float Top() const noexcept { return Y; }
+  constexpr float Right() const noexcept { return X + Width; }
+  constexpr float Bottom() const noexcept { return Y + Height; }
+  friend constexpr bool operator==(RectangleF, RectangleF) noexcept = default;
+};
+
 }  // namespace Orvane

@@ -1,0 +1,9 @@
+#include "host/Application.h"
+
+#include "system/window/EventPump.h"
+
+namespace Orvane {
+
+void Application::DoEvents() { System::Window::EventPump::Pump(); }
+
+}  // namespace Orvane

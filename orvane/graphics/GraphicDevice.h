@@ -1,0 +1,135 @@
+#pragma once
+// The graphics entry point. A game makes one device, full-screen (exclusive
+// mode on its main form, at a display mode of its choice) or windowed
+// (frames drawn off-screen and copied into a control), and receives the
+// array of back buffers it draws into. Each frame it prepares a source
+// texture, draws quads from it between BeginScene and EndScene, and calls
+// Present; the windowed device keeps the earlier frames in back buffers 1
+// and up. The device also makes the textures and render targets.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/Color.h"
+#include "host/Geometry.h"
+#include "orvane/graphics/platform/Direct3D7.h"
+#include "orvane/graphics/platform/DirectDraw7.h"
+#include "orvane/lifetime/DisposableObject.h"
+#include "orvane/platform/ComPtr.h"
+
+namespace Orvane {
+
+class Bitmap;
+class Control;
+class Form;
+class GDITexture;
+class GraphicObject;
+class RenderTarget;
+class Texture;
+
+class GraphicDevice : public DisposableObject {
+ public:
+  // The back buffers: one array that the device and the game share, so the
+  // game sees the emptied slots after Dispose().
+  using RenderTargetArray = std::vector<std::shared_ptr<RenderTarget>>;
+
+  // Full-screen: exclusive mode on `mainWindow` at width x height x bpp.
+  // `planes` has no effect: the flip chain has one back buffer.
+  // `backBufferRef` receives the back-buffer array, only on success.
+  GraphicDevice(Form& mainWindow, std::int32_t width, std::int32_t height, std::int32_t bpp,
+                std::int32_t planes, std::shared_ptr<RenderTargetArray>& backBufferRef);
+  // Windowed: `planes` (at least 1) off-screen render targets of width x
+  // height; the 3-D device draws into the first.
+  GraphicDevice(std::int32_t width, std::int32_t height, std::int32_t planes,
+                std::shared_ptr<RenderTargetArray>& backBufferRef);
+  ~GraphicDevice() override;
+
+  // The display adapter's description. Not guarded: it answers after disposal.
+  const std::string& DisplayAdapterName() const noexcept { return deviceName; }
+
+  // Drawing goes to `destination`, over its whole area, until the next call.
+  void SetDestination(const std::shared_ptr<RenderTarget>& destination);
+
+  // Factories; each object made belongs to the caller.
+  std::shared_ptr<RenderTarget> CreateRenderTarget(std::int32_t width, std::int32_t height);
+  // A texture of the bitmap's size. A colour key whose ARGB value is not 0
+  // first makes the bitmap's pixels of that colour transparent, in place.
+  std::shared_ptr<Texture> CreateTexture(Bitmap& decal, Color colorKey);
+  // A texture the game can paint on; every byte of every pixel 0xFF.
+  std::shared_ptr<GDITexture> CreateGDITexture(std::int32_t width, std::int32_t height);
+
+  // Grey drawing of textures. Without the device's support for it, asking
+  // for it has no effect.
+  void SetMonotoneMode(bool value);
+  // Binds the texture that Render and RenderBatch draw from; one at a time.
+  void PrepareSource(const std::shared_ptr<Texture>& source);
+  void UnprepareSource();
+  void BeginScene();
+  void EndScene();
+
+  // Clears a whole render target (or the current destination) to a colour.
+  void Fill(const std::shared_ptr<RenderTarget>& obj, Color c);
+  void Fill(Color c);
+  // An untextured quad (or triangle) from up to four corners, only while no
+  // source is prepared; nullptr covers the whole current destination.
+  void Paint(std::span<const PointF> destination, Color c);
+  void Paint(std::nullptr_t, Color c);
+  // A textured quad: corners top-left, top-right, bottom-left, bottom-right
+  // of the source rectangle (texels; Rectangle::Empty for the whole
+  // texture). `mask` is the diffuse colour, `light` is added after it.
+  void Render(std::span<const PointF> destination, Rectangle source, Color mask, Color light);
+  void Render(std::span<const PointF> destination, Rectangle source, std::uint8_t alpha);
+  // Many quads of one source rectangle in one draw: four corners per quad.
+  void RenderBatch(std::span<const PointF> destination, Rectangle source, Color mask, Color light);
+  void RenderBatch(std::span<const PointF> destination, Rectangle source, std::uint8_t alpha);
+  // Copies a rectangle between surfaces, scaled when the sizes differ;
+  // Rectangle::Empty means the whole surface.
+  void Blt(const std::shared_ptr<GraphicObject>& dest, Rectangle destBounds,
+           const std::shared_ptr<GraphicObject>& src, Rectangle srcBounds);
+  // Copies a rectangle unscaled to a position.
+  void Blt(const std::shared_ptr<GraphicObject>& dest, Point destLocation,
+           const std::shared_ptr<GraphicObject>& src, Rectangle srcBounds);
+
+  // Windowed: the control whose client area receives the frames. A
+  // full-screen device ignores it.
+  void SetPresentTarget(const std::shared_ptr<Control>& target);
+  // Shifts the frame history and shows back buffer 0. False when the
+  // blitter was busy and the frame was not shown.
+  bool Present();
+
+ protected:
+  void DisposeImpl(bool disposing) override;
+
+ private:
+  void OpenDirectDraw();
+  void Setup3DDevice();
+  DWORD RecordBlock(DWORD (*column)(std::size_t row));
+  void ApplySourceBlock();
+  void PaintVertices(const PointF* points, std::size_t count, Color c);
+  void CheckRenderable(std::span<const PointF> destination) const;
+  struct TextureEdges {
+    float uL, vT, uR, vB;
+  };
+  TextureEdges SourceEdges(Rectangle source) const;
+  DWORD WaitDecision(DWORD whenIdle, DWORD whenBusy) const;
+
+  ComPtr<IDirectDraw7> directDraw;
+  ComPtr<IDirectDrawSurface7> primarySurface;
+  ComPtr<IDirectDrawClipper> clipper;
+  ComPtr<IDirect3D7> direct3D;
+  ComPtr<IDirect3DDevice7> d3dDevice;
+  std::string deviceName;
+  std::shared_ptr<RenderTargetArray> backBuffers;
+  std::shared_ptr<RenderTarget> currentDest;
+  std::shared_ptr<Texture> currentSrc;
+  std::shared_ptr<Control> currentWindow;
+  DWORD defaultState = 0;
+  DWORD textureState = 0;
+  DWORD monotoneState = 0;
+  bool monotone = false;
+};
+
+}  // namespace Orvane

@@ -1,0 +1,12 @@
+#include "orvane/graphics/RenderTarget.h"
+
+#include <utility>
+
+namespace Orvane {
+
+RenderTarget::RenderTarget(ComPtr<IDirectDrawSurface7>&& ddSurface, Orvane::Size surfaceSize, SurfaceKey)
+    : GraphicObject(std::move(ddSurface), surfaceSize) {}
+
+RenderTarget::~RenderTarget() { EndOfLife(); }
+
+}  // namespace Orvane

@@ -1,0 +1,51 @@
+#include "system/sound/Mixer.h"
+
+#include <algorithm>
+
+#include "system/sound/VoiceMixing.h"
+
+namespace Orvane::System::Sound {
+
+Mixer::Mixer() : mix_{} { voices_.reserve(64); }
+
+void Mixer::Add(Voice* voice) {
+  std::lock_guard lock(mutex_);
+  voices_.push_back(voice);
+}
+
+void Mixer::Remove(Voice* voice) noexcept {
+  std::lock_guard lock(mutex_);
+  voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
+}
+
+void Mixer::SetMasterVolume(LONG volume) noexcept {
+  masterVolume_ = volume;
+  masterGain_ = GainOf(volume);
+}
+
+void Mixer::Render(std::int16_t* out, std::size_t frames) noexcept {
+  while (frames > 0) {
+    const std::size_t n = std::min(frames, kChunkFrames);
+    RenderChunk(out, n);
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void Mixer::RenderChunk(std::int16_t* out, std::size_t frames) noexcept {
+  std::lock_guard lock(mutex_);
+  std::fill_n(mix_, 2 * frames, 0.0f);
+  for (Voice* voice : voices_) {
+    if (!voice->playing) continue;
+    std::lock_guard samples(voice->memory->mutex);
+    MixVoice(*voice, mix_, frames);
+  }
+  const float gain = masterGain_;
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    const float v = std::clamp(mix_[i] * gain, -32768.0f, 32767.0f);
+    out[i] = static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+  }
+  framesRendered_ += frames;
+}
+
+}  // namespace Orvane::System::Sound

@@ -1,0 +1,28 @@
+#pragma once
+// The inner loops of the mixer: one voice resampled to the output rate by
+// linear interpolation and added, at its gains, into a chunk of the mix.
+#include <cstddef>
+
+#include "system/sound/Voice.h"
+
+namespace Orvane::System::Sound {
+
+// The linear gain of an attenuation in hundredths of a decibel:
+// 10^(hundredths / 2000).
+float GainOf(LONG hundredthsOfDecibel) noexcept;
+
+// Sets the voice's left and right gains from its volume and pan.
+void UpdateGains(Voice& voice) noexcept;
+
+// Source frames per output frame for a source rate, in 32.32 fixed point.
+std::uint64_t StepFor(DWORD sourceRate, DWORD outputRate) noexcept;
+
+// Adds `count` output frames of a playing voice into `mix` (interleaved
+// left/right floats on the 16-bit scale) and advances its position. Output
+// frame j takes the source at position + j*step, interpolated between the
+// two frames around it; past the last frame comes frame 0 for a looping
+// voice and silence for a one-shot one. A one-shot voice that reaches its
+// end stops there and rewinds to 0. The caller holds the memory's mutex.
+void MixVoice(Voice& voice, float* mix, std::size_t count) noexcept;
+
+}  // namespace Orvane::System::Sound

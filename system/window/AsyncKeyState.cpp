@@ -1,0 +1,6 @@
+// user32's asynchronous key state, answered from the window system's key
+// events.
+#include "orvane/input/platform/WinUser.h"
+#include "system/window/KeyboardState.h"
+
+SHORT GetAsyncKeyState(int vKey) { return Orvane::System::Window::KeyboardState::Query(vKey); }

@@ -1,0 +1,218 @@
+#include "system/winmm/JoyDevices.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "system/com/Instrumentation.h"
+
+namespace Orvane::System::Winmm {
+
+namespace {
+
+constexpr int MaxAxes = 6;
+constexpr int MaxButtons = 32;
+constexpr UINT AxisMax = 65535;
+
+// SDL's signed axis range -32768..32767 onto winmm's 0..65535.
+DWORD AxisPosition(SDL_Joystick* joystick, int axis) {
+  return static_cast<DWORD>(SDL_JoystickGetAxis(joystick, axis) + 32768);
+}
+
+DWORD HatAngle(Uint8 hat) {
+  switch (hat) {
+    case SDL_HAT_UP: return JOY_POVFORWARD;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return JOY_POVRIGHT;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return JOY_POVBACKWARD;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return JOY_POVLEFT;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return JOY_POVCENTERED;
+  }
+}
+
+// Starts SDL's joystick subsystem, also again after the program shut SDL
+// down. Joysticks are read whichever window has the focus, as winmm does.
+bool EnsureSubsystem() {
+  if (SDL_WasInit(SDL_INIT_JOYSTICK)) return true;
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+}
+
+// Decodes one UTF-8 character at text[i], advancing i; U+FFFD for a
+// malformed, overlong or surrogate sequence.
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i++);
+  if (lead < 0x80) return lead;
+  int extra;
+  char32_t cp;
+  char32_t least;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return U'\uFFFD';
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return U'\uFFFD';
+    cp = (cp << 6) | (byte(i++) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return U'\uFFFD';
+  return cp;
+}
+
+}  // namespace
+
+JoyDevices& JoyDevices::Instance() {
+  // Never destroyed: joysticks may be polled from static destructors.
+  static JoyDevices* devices = [] {
+    auto* d = new JoyDevices;
+    Com::Instrumentation::OnReset([d] {
+      std::lock_guard lock(d->mutex_);
+      d->CloseAll();
+    });
+    return d;
+  }();
+  return *devices;
+}
+
+void JoyDevices::CopyText(std::string_view utf8, WCHAR* field, std::size_t capacity) noexcept {
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = DecodeUtf8(utf8, i);
+    if (cp == 0) break;
+    std::size_t units = cp >= 0x10000 ? 2 : 1;
+    if (used + units >= capacity) break;
+    if (units == 2) {
+      field[used++] = static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
+      field[used++] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      field[used++] = static_cast<WCHAR>(cp);
+    }
+  }
+  std::fill(field + used, field + capacity, WCHAR{0});
+}
+
+SDL_Joystick* JoyDevices::Open(UINT id, MMRESULT& status) {
+  if (!EnsureSubsystem()) {
+    status = MMSYSERR_NODRIVER;
+    return nullptr;
+  }
+  SDL_JoystickUpdate();
+  std::erase_if(opened_, [](int instance) {
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(instance);
+    if (j && SDL_JoystickGetAttached(j)) return false;
+    if (j) SDL_JoystickClose(j);
+    return true;
+  });
+  SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(static_cast<int>(id));
+  if (instance < 0) {
+    status = JOYERR_UNPLUGGED;
+    return nullptr;
+  }
+  if (std::find(opened_.begin(), opened_.end(), instance) != opened_.end()) {
+    status = JOYERR_NOERROR;
+    return SDL_JoystickFromInstanceID(instance);
+  }
+  SDL_Joystick* joystick = SDL_JoystickOpen(static_cast<int>(id));
+  if (!joystick) {
+    status = JOYERR_UNPLUGGED;
+    return nullptr;
+  }
+  opened_.push_back(SDL_JoystickInstanceID(joystick));
+  status = JOYERR_NOERROR;
+  return joystick;
+}
+
+void JoyDevices::CloseAll() {
+  if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    for (int instance : opened_)
+      if (SDL_Joystick* j = SDL_JoystickFromInstanceID(instance)) SDL_JoystickClose(j);
+  }
+  opened_.clear();
+}
+
+MMRESULT JoyDevices::Probe(UINT id) {
+  std::lock_guard lock(mutex_);
+  MMRESULT status;
+  Open(id, status);
+  return status;
+}
+
+MMRESULT JoyDevices::Caps(UINT id, JOYCAPSW& caps) {
+  std::lock_guard lock(mutex_);
+  MMRESULT status;
+  SDL_Joystick* joystick = Open(id, status);
+  if (!joystick) return status;
+
+  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, MaxAxes);
+  int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, MaxButtons);
+  int hats = std::max(SDL_JoystickNumHats(joystick), 0);
+
+  caps = JOYCAPSW{};
+  caps.wMid = SDL_JoystickGetVendor(joystick);
+  caps.wPid = SDL_JoystickGetProduct(joystick);
+  const char* name = SDL_JoystickName(joystick);
+  CopyText(name ? name : "", caps.szPname, MAXPNAMELEN);
+  // X and Y are always reported; the others as far as the device has them.
+  UINT* ranges[MaxAxes][2] = {{&caps.wXmin, &caps.wXmax}, {&caps.wYmin, &caps.wYmax},
+                              {&caps.wZmin, &caps.wZmax}, {&caps.wRmin, &caps.wRmax},
+                              {&caps.wUmin, &caps.wUmax}, {&caps.wVmin, &caps.wVmax}};
+  for (int a = 0; a < std::max(axes, 2); ++a) {
+    *ranges[a][0] = 0;
+    *ranges[a][1] = AxisMax;
+  }
+  caps.wNumButtons = static_cast<UINT>(buttons);
+  caps.wPeriodMin = PeriodMin;
+  caps.wPeriodMax = PeriodMax;
+  const UINT axisFlags[MaxAxes] = {0, 0, JOYCAPS_HASZ, JOYCAPS_HASR, JOYCAPS_HASU, JOYCAPS_HASV};
+  for (int a = 0; a < axes; ++a) caps.wCaps |= axisFlags[a];
+  // The first hat is the point-of-view control; its eight positions come
+  // as angles in hundredths of a degree.
+  if (hats > 0) caps.wCaps |= JOYCAPS_HASPOV | JOYCAPS_POVCTS;
+  caps.wMaxAxes = MaxAxes;
+  caps.wNumAxes = static_cast<UINT>(axes);
+  caps.wMaxButtons = MaxButtons;
+  CopyText("SDL", caps.szRegKey, MAXPNAMELEN);
+  const char* path = SDL_JoystickPath(joystick);
+  CopyText(path ? path : "", caps.szOEMVxD, MAX_JOYSTICKOEMVXDNAME);
+  return JOYERR_NOERROR;
+}
+
+MMRESULT JoyDevices::Position(UINT id, JOYINFOEX& info) {
+  std::lock_guard lock(mutex_);
+  MMRESULT status;
+  SDL_Joystick* joystick = Open(id, status);
+  if (!joystick) return status;
+
+  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, MaxAxes);
+  const DWORD axisFlags[MaxAxes] = {JOY_RETURNX, JOY_RETURNY, JOY_RETURNZ,
+                                    JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
+  DWORD* fields[MaxAxes] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
+                            &info.dwRpos, &info.dwUpos, &info.dwVpos};
+  for (int a = 0; a < axes; ++a)
+    if (info.dwFlags & axisFlags[a]) *fields[a] = AxisPosition(joystick, a);
+
+  if (info.dwFlags & JOY_RETURNBUTTONS) {
+    int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, MaxButtons);
+    DWORD bits = 0;
+    for (int b = 0; b < buttons; ++b)
+      if (SDL_JoystickGetButton(joystick, b)) bits |= DWORD{1} << b;
+    info.dwButtons = bits;
+    info.dwButtonNumber = static_cast<DWORD>(std::popcount(bits));
+  }
+  if (info.dwFlags & (JOY_RETURNPOV | JOY_RETURNPOVCTS)) {
+    info.dwPOV = SDL_JoystickNumHats(joystick) > 0 ? HatAngle(SDL_JoystickGetHat(joystick, 0))
+                                                   : JOY_POVCENTERED;
+  }
+  return JOYERR_NOERROR;
+}
+
+}  // namespace Orvane::System::Winmm
