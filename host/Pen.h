@@ -1,7 +1,7 @@
 #pragma once
 // A colour and a width in pixels for outlines and lines. A Color converts to
-// a one-pixel pen. Width 0 draws one pixel wide, as the host library does;
-// a negative or non-finite width raises ArgumentException.
+// a one-pixel pen. Widths under 1 (0 included) draw one pixel wide, as the
+// host library does; a negative or non-finite width raises ArgumentException.
 #include "host/Color.h"
 
 namespace Orvane {

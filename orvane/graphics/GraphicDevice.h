@@ -106,13 +106,14 @@ class GraphicDevice : public DisposableObject {
  private:
   void OpenDirectDraw();
   void Setup3DDevice();
-  DWORD RecordBlock(DWORD (*column)(std::size_t row));
-  void ApplySourceBlock();
-  void PaintVertices(const PointF* points, std::size_t count, Color c);
-  void CheckRenderable(std::span<const PointF> destination) const;
+  // Records one column of the block table as a state block.
+  DWORD RecordBlock(int column);
+  void ApplySourceBlock(bool grey);
+  void PaintVertices(std::span<const PointF> points, bool wholeDestination, Color c);
   struct TextureEdges {
     float uL, vT, uR, vB;
   };
+  // Raises InvalidOperationException when no source is prepared.
   TextureEdges SourceEdges(Rectangle source) const;
   DWORD WaitDecision(DWORD whenIdle, DWORD whenBusy) const;
 

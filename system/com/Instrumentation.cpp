@@ -61,6 +61,13 @@ void Instrumentation::Reset() {
   for (auto& hook : hooks) hook();
 }
 
+namespace {
+thread_local bool threadQuiet = false;
+}  // namespace
+
+void Instrumentation::SetThreadQuiet(bool quiet) noexcept { threadQuiet = quiet; }
+bool Instrumentation::ThreadQuiet() noexcept { return threadQuiet; }
+
 void Instrumentation::OnReset(std::function<void()> hook) {
   std::lock_guard lock(state().mutex);
   state().resetHooks.push_back(std::move(hook));

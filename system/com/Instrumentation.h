@@ -29,6 +29,12 @@ class Instrumentation {
 
   // Subsystems register what Reset() must restore.
   static void OnReset(std::function<void()> hook);
+
+  // Calls made on a quiet thread are neither traced nor counted by the fault
+  // plan: for the system layer's own threads (a synthesizer's render thread),
+  // whose calls would otherwise mix with those a test makes and expects.
+  static void SetThreadQuiet(bool quiet) noexcept;
+  static bool ThreadQuiet() noexcept;
 };
 
 struct ObjectRecord {

@@ -56,7 +56,7 @@ class ObjectBase {
   // instrumentation is on).
   template <class Args, class Body>
   HRESULT Entry(const char* method, Args&& describeArguments, Body&& body) noexcept {
-    if (!Instrumentation::Enabled()) return Run(body);
+    if (!Instrumentation::Enabled() || Instrumentation::ThreadQuiet()) return Run(body);
     HRESULT result;
     if (IsFinallyReleased()) {
       Ledger::ReportProblem(std::string("call after final Release: ") + method);

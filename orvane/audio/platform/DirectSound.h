@@ -24,6 +24,8 @@ using LPDWORD = DWORD*;
 inline constexpr CLSID CLSID_DirectSound{0x47D4D946, 0x62E8, 0x11CF, {0x93, 0xBC, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 inline constexpr IID IID_IDirectSound{0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectSoundBuffer{0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+// IDirectSound::Initialize: the default playback device (as a null GUID is).
+inline constexpr GUID DSDEVID_DefaultPlayback{0xDEF00000, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
 
 // ---------------------------------------------------------------------------
 // Wave format
@@ -138,6 +140,11 @@ inline constexpr DWORD DSSCL_NORMAL = 0x00000001;
 inline constexpr DWORD DSSCL_PRIORITY = 0x00000002;
 inline constexpr DWORD DSSCL_EXCLUSIVE = 0x00000003;
 inline constexpr DWORD DSSCL_WRITEPRIMARY = 0x00000004;
+
+// IDirectSound::GetSpeakerConfig
+inline constexpr DWORD DSSPEAKER_HEADPHONE = 0x00000001;
+inline constexpr DWORD DSSPEAKER_MONO = 0x00000002;
+inline constexpr DWORD DSSPEAKER_STEREO = 0x00000004;
 
 // IDirectSoundBuffer::Play
 inline constexpr DWORD DSBPLAY_LOOPING = 0x00000001;

@@ -339,6 +339,10 @@ inline constexpr DWORD DDLOCK_DONOTWAIT = 0x00004000;
 inline constexpr DWORD DDGBS_CANBLT = 0x00000001;
 inline constexpr DWORD DDGBS_ISBLTDONE = 0x00000002;
 
+// GetDeviceIdentifier flags
+
+inline constexpr DWORD DDGDI_GETHOSTIDENTIFIER = 0x00000001;
+
 // SetDisplayMode flags
 
 inline constexpr DWORD DDSDM_STANDARDVGAMODE = 0x00000001;

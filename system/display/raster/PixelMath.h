@@ -14,6 +14,11 @@ constexpr int Mul255(int a, int b) noexcept { return Div255(a * b); }
 
 constexpr int Saturate(int x) noexcept { return std::clamp(x, 0, 255); }
 
+// A colour plane's value (16 fractional bits) as a channel, rounded.
+constexpr int FixedToChannel(std::int32_t v) noexcept {
+  return int(std::clamp<std::int64_t>((std::int64_t(v) + 0x8000) >> 16, 0, 255));
+}
+
 // One colour with channels in memory order of a 32-bit pixel: B, G, R, A.
 struct Color4 {
   int c[4] = {0, 0, 0, 0};

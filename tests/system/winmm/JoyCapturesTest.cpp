@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/input/platform/Joystick.h"
+#include "system/com/Instrumentation.h"
 #include "system/window/Window.h"
 #include "system/winmm/JoyCaptures.h"
 #include "tests/support/VirtualJoystick.h"

@@ -1,0 +1,215 @@
+// The cost of mixing 1, 8 and 32 playing buffers, as a multiple of real
+// time, beside SDL2 mixing the same streams in the same run.
+//
+// Half the buffers are 22050 Hz mono 16-bit (resampled to the mix rate),
+// half 44100 Hz stereo 16-bit, each at its own volume, all looping. Ours:
+// the sound system's Mixer rendering 44.1 kHz stereo. SDL2: each 22050 Hz
+// stream converted by an SDL_AudioStream to 44.1 kHz stereo S16 (the
+// 44100 Hz stereo ones need no conversion), then every stream added with
+// SDL_MixAudioFormat at its volume. Both produce the same number of output
+// frames per iteration. Also reported: the resampler's signal-to-noise
+// ratio for a 1 kHz sine taken from 22050 Hz to 44100 Hz.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "system/sound/Mixer.h"
+#include "system/sound/VoiceMixing.h"
+
+namespace {
+
+using Orvane::System::Sound::Mixer;
+using Orvane::System::Sound::PcmFormat;
+using Orvane::System::Sound::SampleMemory;
+using Orvane::System::Sound::Voice;
+
+constexpr std::size_t kBlockFrames = 1024;  // output frames per iteration
+constexpr std::size_t kSourceSeconds = 2;
+
+struct Stream {
+  PcmFormat format;
+  std::vector<std::int16_t> samples;  // kSourceSeconds of noise-like tone
+  int volume;                         // hundredths of a decibel
+};
+
+std::vector<Stream> MakeStreams(int count) {
+  std::vector<Stream> streams;
+  for (int i = 0; i < count; ++i) {
+    Stream s;
+    const bool mono = i % 2 == 0;
+    s.format.channels = mono ? 1 : 2;
+    s.format.bitsPerSample = 16;
+    s.format.samplesPerSec = mono ? 22050 : 44100;
+    s.format.blockAlign = static_cast<std::uint16_t>(2 * s.format.channels);
+    const std::size_t n = kSourceSeconds * s.format.samplesPerSec * s.format.channels;
+    s.samples.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+      s.samples[k] = static_cast<std::int16_t>(2000 * std::sin(0.01 * (i + 1) * static_cast<double>(k)));
+    s.volume = -100 * (i % 7);
+    streams.push_back(std::move(s));
+  }
+  return streams;
+}
+
+class OrvaneMix {
+ public:
+  explicit OrvaneMix(const std::vector<Stream>& streams) : voices_(streams.size()) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      const Stream& s = streams[i];
+      Voice& v = voices_[i];
+      const std::size_t bytes = s.samples.size() * 2;
+      v.memory = std::make_shared<SampleMemory>(bytes, 0);
+      std::memcpy(v.memory->Bytes(), s.samples.data(), bytes);
+      v.format = s.format;
+      v.frames = static_cast<std::uint32_t>(bytes / s.format.blockAlign);
+      v.frequency = s.format.samplesPerSec;
+      v.step = Orvane::System::Sound::StepFor(v.frequency, Mixer::kRate);
+      v.volume = s.volume;
+      Orvane::System::Sound::UpdateGains(v);
+      v.playing = true;
+      v.looping = true;
+      mixer_.Add(&v);
+    }
+  }
+  ~OrvaneMix() {
+    for (Voice& v : voices_) mixer_.Remove(&v);
+  }
+  void Render(std::int16_t* out, std::size_t frames) { mixer_.Render(out, frames); }
+
+ private:
+  Mixer mixer_;
+  std::vector<Voice> voices_;
+};
+
+class SdlMix {
+ public:
+  explicit SdlMix(const std::vector<Stream>& streams) {
+    for (const Stream& s : streams) {
+      Source src{&s, nullptr, 0, std::vector<std::int16_t>(2 * kBlockFrames)};
+      if (s.format.samplesPerSec != Mixer::kRate || s.format.channels != 2)
+        src.stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(s.format.channels),
+                                        static_cast<int>(s.format.samplesPerSec), AUDIO_S16SYS, 2,
+                                        static_cast<int>(Mixer::kRate));
+      src.volume = static_cast<int>(std::lround(SDL_MIX_MAXVOLUME * std::pow(10.0, s.volume / 2000.0)));
+      sources_.push_back(std::move(src));
+    }
+  }
+  ~SdlMix() {
+    for (Source& s : sources_)
+      if (s.stream) SDL_FreeAudioStream(s.stream);
+  }
+  void Render(std::int16_t* out, std::size_t frames) {
+    std::memset(out, 0, frames * 4);
+    const int bytes = static_cast<int>(frames * 4);
+    for (Source& s : sources_) {
+      const Stream& st = *s.stream_source;
+      const std::size_t total = st.samples.size();
+      if (s.stream) {
+        // Feed source frames until the converter has a block ready.
+        const std::size_t feed = (frames * st.format.samplesPerSec / Mixer::kRate + 16) * st.format.channels;
+        while (SDL_AudioStreamAvailable(s.stream) < bytes) {
+          const std::size_t n = std::min(feed, total - s.cursor);
+          SDL_AudioStreamPut(s.stream, st.samples.data() + s.cursor, static_cast<int>(n * 2));
+          s.cursor = (s.cursor + n) % total;
+        }
+        SDL_AudioStreamGet(s.stream, s.block.data(), bytes);
+      } else {
+        for (std::size_t k = 0; k < 2 * frames; ++k) {
+          s.block[k] = st.samples[s.cursor];
+          s.cursor = (s.cursor + 1) % total;
+        }
+      }
+      SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out), reinterpret_cast<const Uint8*>(s.block.data()),
+                         AUDIO_S16SYS, static_cast<Uint32>(bytes), s.volume);
+    }
+  }
+
+ private:
+  struct Source {
+    const Stream* stream_source;
+    SDL_AudioStream* stream;
+    std::size_t cursor;
+    std::vector<std::int16_t> block;
+    int volume = SDL_MIX_MAXVOLUME;
+  };
+  std::vector<Source> sources_;
+};
+
+template <class Mix>
+void BM_Mix(benchmark::State& state) {
+  const auto streams = MakeStreams(static_cast<int>(state.range(0)));
+  Mix mix(streams);
+  std::vector<std::int16_t> out(2 * kBlockFrames);
+  for (auto _ : state) {
+    mix.Render(out.data(), kBlockFrames);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlockFrames / Mixer::kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK_TEMPLATE(BM_Mix, OrvaneMix)->Name("mix/orvane")->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK_TEMPLATE(BM_Mix, SdlMix)->Name("mix/sdl2")->Arg(1)->Arg(8)->Arg(32);
+
+// Remembers each run's real-time multiple for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("x_realtime");
+      if (it != run.counters.end()) figures[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> figures;
+};
+
+double ResamplerSnr() {
+  constexpr double kAmplitude = 16000;
+  std::vector<Stream> streams(1);
+  Stream& s = streams[0];
+  s.format = {1, 16, 22050, 2};
+  s.volume = 0;
+  s.samples.resize(22050);
+  for (std::size_t i = 0; i < s.samples.size(); ++i)
+    s.samples[i] = static_cast<std::int16_t>(
+        std::lround(kAmplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 22050.0)));
+  OrvaneMix mix(streams);
+  std::vector<std::int16_t> out(2 * 44100);
+  mix.Render(out.data(), 44100);
+  double signal = 0, noise = 0;
+  for (std::size_t j = 0; j < 44100; ++j) {
+    const double ideal = kAmplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(j) / 44100.0);
+    signal += ideal * ideal;
+    noise += (out[2 * j] - ideal) * (out[2 * j] - ideal);
+  }
+  return 10 * std::log10(signal / noise);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int n : {1, 8, 32}) {
+    const std::string suffix = "/" + std::to_string(n);
+    const auto ours = reporter.figures.find("mix/orvane" + suffix);
+    const auto sdl = reporter.figures.find("mix/sdl2" + suffix);
+    if (ours != reporter.figures.end()) std::printf("mix.%d.orvane %.0f x_realtime\n", n, ours->second);
+    if (sdl != reporter.figures.end()) std::printf("mix.%d.sdl2 %.0f x_realtime\n", n, sdl->second);
+    if (ours != reporter.figures.end() && sdl != reporter.figures.end())
+      std::printf("mix.%d.ratio_vs_sdl2 %.2f x\n", n, ours->second / sdl->second);
+  }
+  std::printf("resample.snr_1k_22050_to_44100 %.1f dB\n", ResamplerSnr());
+  benchmark::Shutdown();
+  return 0;
+}

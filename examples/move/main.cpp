@@ -1,0 +1,179 @@
+// A sprite moved with the arrow keys and with the first joystick (its stick
+// or its point-of-view hat); Escape or closing the window ends it.
+//
+//   example_move [--headless] [--frames N] [--output frame.png]
+//
+// Without a display, or with --headless, it runs N frames (default 60) at a
+// fixed 60 per second, saves the last as a PNG and exits.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/Application.h"
+#include "host/Bitmap.h"
+#include "host/Form.h"
+#include "orvane/graphics/GraphicDevice.h"
+#include "orvane/graphics/RenderTarget.h"
+#include "orvane/graphics/Texture.h"
+#include "orvane/input/JoystickDevice.h"
+#include "orvane/input/KeyboardDevice.h"
+
+using namespace Orvane;
+
+namespace {
+
+constexpr int Width = 480;
+constexpr int Height = 360;
+constexpr int SpriteSize = 32;
+constexpr float Speed = 180;  // pixels per second at full deflection
+
+struct Options {
+  bool headless = false;
+  int frames = 60;
+  std::string output = "move.png";
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      options.headless = true;
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      options.frames = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
+      options.output = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--headless] [--frames N] [--output frame.png]\n", argv[0]);
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+// A ringed disc, opaque on a transparent background.
+Bitmap MakeSprite() {
+  Bitmap bitmap(SpriteSize, SpriteSize);
+  const float r = SpriteSize / 2.0f;
+  for (int y = 0; y < SpriteSize; ++y)
+    for (int x = 0; x < SpriteSize; ++x) {
+      const float dx = x + 0.5f - r, dy = y + 0.5f - r;
+      const float d2 = dx * dx + dy * dy;
+      Color c = d2 > r * r ? Color::Transparent : d2 > 0.45f * r * r ? Color::Gold : Color::CornflowerBlue;
+      bitmap.SetPixel(x, y, c);
+    }
+  return bitmap;
+}
+
+// The stick's deflection from -1 to 1 on one axis, with a small dead zone:
+// the library hands over the raw 0..65535 positions.
+float Deflection(std::int32_t position, std::int32_t min, std::int32_t max) {
+  if (max <= min) return 0;
+  const float centred = (2.0f * (position - min)) / float(max - min) - 1.0f;
+  return std::abs(centred) < 0.15f ? 0.0f : std::clamp(centred, -1.0f, 1.0f);
+}
+
+struct Direction {
+  float x = 0, y = 0;
+};
+
+Direction FromKeyboard(KeyboardDevice& keyboard) {
+  Direction d;
+  if (keyboard.IsDown(Keys::Left)) d.x -= 1;
+  if (keyboard.IsDown(Keys::Right)) d.x += 1;
+  if (keyboard.IsDown(Keys::Up)) d.y -= 1;
+  if (keyboard.IsDown(Keys::Down)) d.y += 1;
+  return d;
+}
+
+Direction FromJoystick(const JoystickDevice& joystick, const JoyCaps& caps) {
+  const JoyInfo info = joystick.GetPos();
+  Direction d{Deflection(info.Xpos(), caps.Xmin(), caps.Xmax()), Deflection(info.Ypos(), caps.Ymin(), caps.Ymax())};
+  // The hat, in hundredths of a degree clockwise from forward.
+  if (caps.HasPOV() && info.POV() >= 0 && info.POV() < 36000) {
+    const float angle = info.POV() / 100.0f * 3.14159265f / 180.0f;
+    d.x += std::sin(angle);
+    d.y -= std::cos(angle);
+  }
+  return d;
+}
+
+int Run(const Options& options) {
+  auto form = std::make_shared<Form>("Orvane move: arrow keys or joystick", Size{Width, Height});
+  form->Show();
+  form->Activate();
+
+  std::shared_ptr<GraphicDevice::RenderTargetArray> frames;
+  GraphicDevice device(Width, Height, 1, frames);
+  device.SetPresentTarget(form);
+  Bitmap picture = MakeSprite();
+  std::shared_ptr<Texture> sprite = device.CreateTexture(picture, Color::Empty);
+
+  KeyboardDevice keyboard;
+  keyboard.SetInputTarget(form.get());
+  std::vector<JoyCaps> joysticks = JoystickDevice::GetDevCaps();
+  std::unique_ptr<JoystickDevice> joystick;
+  if (!joysticks.empty()) {
+    joystick = std::make_unique<JoystickDevice>(form.get(), joysticks[0]);
+    std::printf("joystick: %s\n", joysticks[0].Pname().c_str());
+  }
+
+  float x = (Width - SpriteSize) / 2.0f, y = (Height - SpriteSize) / 2.0f;
+  const float step = 1.0f / 60;
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; options.headless ? frame < options.frames : !form->IsClosed(); ++frame) {
+    Application::DoEvents();
+    if (form->IsClosed() || keyboard.IsDown(Keys::Escape)) break;
+
+    Direction d = FromKeyboard(keyboard);
+    if (joystick) {
+      Direction j = FromJoystick(*joystick, joysticks[0]);
+      d.x += j.x;
+      d.y += j.y;
+    }
+    x = std::clamp(x + std::clamp(d.x, -1.0f, 1.0f) * Speed * step, 0.0f, float(Width - SpriteSize));
+    y = std::clamp(y + std::clamp(d.y, -1.0f, 1.0f) * Speed * step, 0.0f, float(Height - SpriteSize));
+
+    device.BeginScene();
+    device.Fill(Color::FromRgb(16, 24, 40));
+    device.PrepareSource(sprite);
+    const PointF corners[4] = {{x, y}, {x + SpriteSize, y}, {x, y + SpriteSize}, {x + SpriteSize, y + SpriteSize}};
+    device.Render(corners, Rectangle::Empty, Color::White, Color::Black);
+    device.UnprepareSource();
+    device.EndScene();
+    device.Present();
+    if (!options.headless) std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (frame + 1));
+  }
+
+  if (options.headless) {
+    Application::DoEvents();
+    Bitmap shot(Width, Height);
+    form->DrawToBitmap(shot, Rectangle{0, 0, Width, Height});
+    shot.Save(options.output);
+    std::printf("%d frames drawn; the last is in %s\n", options.frames, options.output.c_str());
+  }
+  if (joystick) joystick->Dispose();
+  device.Dispose();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  // Headless asks SDL for its off-screen video driver.
+  if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "move: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,156 @@
+#include "orvane/audio/OneShotSound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "orvane/audio/AudioDevice.h"
+#include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/platform/Mmio.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
+constexpr FOURCC kFormat = mmioFOURCC('f', 'm', 't', ' ');
+constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
+
+// The zero-terminated UTF-16 spelling of a UTF-8 path, or nothing when the
+// path can name no file: malformed UTF-8, or an embedded NUL, which would
+// silently shorten the name to another file's.
+std::optional<std::u16string> WidePath(const std::string& path) {
+  std::u16string out;
+  for (std::size_t i = 0; i < path.size();) {
+    const auto lead = static_cast<unsigned char>(path[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > path.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(path[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c == 0 || c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += length;
+  }
+  return out;
+}
+
+// The device's DirectSound object; a disposed device has none.
+IDirectSound* DirectSoundOf(AudioDevice& dev) {
+  IDirectSound* directSound = dev.GetDirectSound();
+  if (!directSound) throw ObjectDisposedException();
+  return directSound;
+}
+
+// The bytes the file holds from `offset` to its end. Leaves the position at
+// `offset`.
+DWORD BytesFrom(HMMIO handle, DWORD offset) {
+  const LONG end = mmioSeek(handle, 0, SEEK_END);
+  if (end < 0 || mmioSeek(handle, static_cast<LONG>(offset), SEEK_SET) != static_cast<LONG>(offset))
+    throw IOException();
+  return static_cast<DWORD>(end) > offset ? static_cast<DWORD>(end) - offset : 0;
+}
+
+}  // namespace
+
+OneShotSound::OneShotSound(AudioDevice& dev, const std::string& filePath, std::int32_t multiplex) {
+  Guarded([&] {
+    // Refused before the file is opened: there must be a buffer to load into.
+    if (multiplex < 1)
+      throw ArgumentOutOfRangeException("multiplex", multiplex, "Specified argument was out of the range of valid values.");
+    soundBuffers.resize(static_cast<std::size_t>(multiplex));
+    Load(dev, filePath);
+  });
+}
+
+OneShotSound::~OneShotSound() { EndOfLife(); }
+
+void OneShotSound::Load(AudioDevice& dev, const std::string& filePath) {
+  std::optional<std::u16string> path = WidePath(filePath);
+  HMMIO handle = path ? mmioOpenW(path->data(), nullptr, MMIO_ALLOCBUF | MMIO_READ) : nullptr;
+  if (!handle) throw FileNotFoundException();
+  try {
+    MMCKINFO riff{};
+    riff.fccType = kWave;
+    if (mmioDescend(handle, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) throw IOException();
+
+    MMCKINFO chunk{};
+    chunk.ckid = kFormat;
+    if (mmioDescend(handle, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) throw IOException();
+    WAVEFORMATEX format{};
+    const auto formatBytes = static_cast<LONG>(std::min<DWORD>(sizeof format, chunk.cksize));
+    if (mmioRead(handle, reinterpret_cast<HPSTR>(&format), formatBytes) != formatBytes) throw IOException();
+    format.cbSize = 0;
+    if (mmioAscend(handle, &chunk, 0) != MMSYSERR_NOERROR) throw IOException();
+
+    chunk.ckid = kData;
+    if (mmioDescend(handle, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) throw IOException();
+    // A size the file does not hold is refused before a buffer of that size exists.
+    if (chunk.cksize > BytesFrom(handle, chunk.dwDataOffset)) throw IOException();
+
+    DSBUFFERDESC desc{};
+    desc.dwSize = 36;
+    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCDEFER;
+    desc.dwBufferBytes = chunk.cksize;
+    desc.lpwfxFormat = &format;
+    desc.guid3DAlgorithm = GUID_NULL;
+    desc.dwReserved = 0;
+    ThrowExceptionForHR(DirectSoundOf(dev)->CreateSoundBuffer(&desc, soundBuffers[0].put(), nullptr));
+    for (std::size_t i = 1; i < soundBuffers.size(); ++i)
+      ThrowExceptionForHR(DirectSoundOf(dev)->DuplicateSoundBuffer(soundBuffers[i - 1].Get(), soundBuffers[i].put()));
+
+    // The buffers share one sound memory: filling the last fills them all.
+    IDirectSoundBuffer* last = soundBuffers.back().Get();
+    LPVOID samples = nullptr;
+    DWORD lockedBytes = 0;
+    ThrowExceptionForHR(last->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+    const LONG read = mmioRead(handle, static_cast<HPSTR>(samples), static_cast<LONG>(std::min(chunk.cksize, lockedBytes)));
+    // Unlocked before the short read is reported, so no buffer is released locked.
+    ThrowExceptionForHR(last->Unlock(samples, lockedBytes, nullptr, 0));
+    if (read < 0 || static_cast<DWORD>(read) != chunk.cksize) throw IOException();
+  } catch (...) {
+    mmioClose(handle, 0);
+    throw;
+  }
+  mmioClose(handle, 0);
+}
+
+void OneShotSound::Play() {
+  ThrowIfDisposed();
+  IDirectSoundBuffer* buffer = soundBuffers[static_cast<std::size_t>(index)].Get();
+  // The cycle moves on even when the start fails.
+  index = (index + 1) % static_cast<std::int32_t>(soundBuffers.size());
+  ThrowExceptionForHR(buffer->Play(0, 0, 0));
+}
+
+void OneShotSound::Stop() {
+  ThrowIfDisposed();
+  for (const auto& buffer : soundBuffers) ThrowExceptionForHR(buffer->Stop());
+}
+
+float OneShotSound::GetVolume() {
+  ThrowIfDisposed();
+  return GetDirectSoundBufferVolume(soundBuffers[0].Get());
+}
+
+void OneShotSound::SetVolume(float value) {
+  ThrowIfDisposed();
+  for (const auto& buffer : soundBuffers) SetDirectSoundBufferVolume(buffer.Get(), value);
+}
+
+void OneShotSound::DisposeImpl(bool disposing) {
+  for (auto& buffer : soundBuffers) buffer.Reset();
+  AudioObject::DisposeImpl(disposing);
+}
+
+}  // namespace Orvane

@@ -1,0 +1,252 @@
+// GraphicDevice: construction, the 3-D device's fixed state and recorded
+// blocks, the drawing destination, and the release.
+#include "orvane/graphics/GraphicDevice.h"
+
+#include <utility>
+
+#include "host/Form.h"
+#include "orvane/graphics/RenderTarget.h"
+#include "orvane/graphics/Texture.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+namespace {
+
+struct RenderStateSetting {
+  D3DRENDERSTATETYPE state;
+  DWORD value;
+};
+
+struct StageStateSetting {
+  DWORD stage;
+  D3DTEXTURESTAGESTATETYPE state;
+  DWORD value;
+};
+
+// Set once at setup, outside any block: blending, no depth, no lighting,
+// the factor the monotone block reads, the alpha path of all three stages,
+// point sampling everywhere.
+constexpr RenderStateSetting fixedRenderStates[] = {
+    {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+    {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
+    {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+    {D3DRENDERSTATE_SPECULARENABLE, TRUE},
+    {D3DRENDERSTATE_ZENABLE, D3DZB_FALSE},
+    {D3DRENDERSTATE_LIGHTING, FALSE},
+    {D3DRENDERSTATE_TEXTUREFACTOR, 0x80AAAAAA},
+};
+
+constexpr StageStateSetting fixedStageStates[] = {
+    {2, D3DTSS_COLORARG1, D3DTA_CURRENT},   {2, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {2, D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}, {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {1, D3DTSS_ALPHAARG1, D3DTA_CURRENT},   {1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+    {1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},   {2, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {2, D3DTSS_ALPHAOP, D3DTOP_MODULATE},   {2, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {0, D3DTSS_MAGFILTER, D3DTFG_POINT},    {0, D3DTSS_MINFILTER, D3DTFN_POINT},
+    {1, D3DTSS_MAGFILTER, D3DTFG_POINT},    {1, D3DTSS_MINFILTER, D3DTFN_POINT},
+    {2, D3DTSS_MAGFILTER, D3DTFG_POINT},    {2, D3DTSS_MINFILTER, D3DTFN_POINT},
+};
+
+// The three recorded blocks set the same six colour settings. Default:
+// stage 0 disabled, so the vertex colour is drawn. Texture: texel times
+// vertex colour. Monotone: the texel mixed with the vertex alpha, dotted
+// with the factor's grey, which gives the same value in every channel.
+enum BlockColumn { DefaultColumn, TextureColumn, MonotoneColumn };
+
+struct BlockRow {
+  DWORD stage;
+  D3DTEXTURESTAGESTATETYPE state;
+  DWORD value[3];
+};
+
+constexpr BlockRow blockRows[] = {
+    {0, D3DTSS_COLORARG1, {D3DTA_TEXTURE, D3DTA_TEXTURE, D3DTA_TEXTURE}},
+    {0, D3DTSS_COLOROP, {D3DTOP_DISABLE, D3DTOP_MODULATE, D3DTOP_BLENDFACTORALPHA}},
+    {0, D3DTSS_COLORARG2, {D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE}},
+    {1, D3DTSS_COLORARG1, {D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT}},
+    {1, D3DTSS_COLOROP, {D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DTOP_DOTPRODUCT3}},
+    {1, D3DTSS_COLORARG2, {D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_TFACTOR}},
+};
+
+constexpr DWORD monotoneOpCaps = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
+
+// The adapter's description is in the system's ANSI code page (Windows-1252).
+std::string AnsiToUtf8(const char* text, std::size_t capacity) {
+  static constexpr char16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  for (std::size_t i = 0; i < capacity && text[i] != '\0'; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char32_t unit = byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
+    if (unit < 0x80) {
+      out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      out += static_cast<char>(0xC0 | (unit >> 6));
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (unit >> 12));
+      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+GraphicDevice::GraphicDevice(Form& mainWindow, std::int32_t width, std::int32_t height, std::int32_t bpp,
+                             std::int32_t /*planes*/, std::shared_ptr<RenderTargetArray>& backBufferRef) {
+  Guarded([&] {
+    OpenDirectDraw();
+    ThrowExceptionForHR(directDraw->SetCooperativeLevel(mainWindow.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
+    ThrowExceptionForHR(directDraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
+                                                   static_cast<DWORD>(bpp), 0, 0));
+
+    DDSURFACEDESC2 chain{};
+    chain.dwSize = DDSURFACEDESC2_SIZE;
+    chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    chain.dwBackBufferCount = 1;
+    ThrowExceptionForHR(directDraw->CreateSurface(&chain, primarySurface.put(), nullptr));
+
+    DDSCAPS2 backCaps{};
+    backCaps.dwCaps = DDSCAPS_BACKBUFFER;
+    ComPtr<IDirectDrawSurface7> back;
+    ThrowExceptionForHR(primarySurface->GetAttachedSurface(&backCaps, back.put()));
+
+    // The size is the one asked for, not read from the surface.
+    backBuffers = std::make_shared<RenderTargetArray>(1);
+    (*backBuffers)[0] = std::make_shared<RenderTarget>(std::move(back), Orvane::Size{width, height}, SurfaceKey{});
+
+    Setup3DDevice();
+    SetDestination((*backBuffers)[0]);
+    backBufferRef = backBuffers;
+  });
+}
+
+GraphicDevice::GraphicDevice(std::int32_t width, std::int32_t height, std::int32_t planes,
+                             std::shared_ptr<RenderTargetArray>& backBufferRef) {
+  // The 3-D device is made on back buffer 0, so there must be one.
+  if (planes < 1)
+    throw ArgumentOutOfRangeException("planes", planes, "A windowed device needs at least one back buffer.");
+  Guarded([&] {
+    OpenDirectDraw();
+    ThrowExceptionForHR(directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
+
+    DDSURFACEDESC2 primary{};
+    primary.dwSize = DDSURFACEDESC2_SIZE;
+    primary.dwFlags = DDSD_CAPS;
+    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ThrowExceptionForHR(directDraw->CreateSurface(&primary, primarySurface.put(), nullptr));
+
+    // The clipper is bound to a window later, by SetPresentTarget.
+    ThrowExceptionForHR(directDraw->CreateClipper(0, clipper.put(), nullptr));
+    ThrowExceptionForHR(primarySurface->SetClipper(clipper.Get()));
+
+    backBuffers = std::make_shared<RenderTargetArray>(static_cast<std::size_t>(planes));
+    for (auto& slot : *backBuffers) slot = CreateRenderTarget(width, height);
+
+    Setup3DDevice();
+    SetDestination((*backBuffers)[0]);
+    backBufferRef = backBuffers;
+  });
+}
+
+GraphicDevice::~GraphicDevice() { EndOfLife(); }
+
+// The opening steps of both constructors: DirectDraw on the active display
+// driver, and the adapter's name.
+void GraphicDevice::OpenDirectDraw() {
+  ThrowExceptionForHR(
+      CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC, IID_IDirectDraw7, directDraw.putVoid()));
+  ThrowExceptionForHR(directDraw->Initialize(nullptr));
+  DDDEVICEIDENTIFIER2 identifier{};
+  ThrowExceptionForHR(directDraw->GetDeviceIdentifier(&identifier, 0));
+  deviceName = AnsiToUtf8(identifier.szDescription, sizeof identifier.szDescription);
+}
+
+void GraphicDevice::Setup3DDevice() {
+  ThrowExceptionForHR(directDraw->QueryInterface(IID_IDirect3D7, direct3D.putVoid()));
+  ThrowExceptionForHR(
+      direct3D->CreateDevice(IID_IDirect3DHALDevice, (*backBuffers)[0]->GetDDSurface(), d3dDevice.put()));
+
+  for (const auto& setting : fixedRenderStates)
+    ThrowExceptionForHR(d3dDevice->SetRenderState(setting.state, setting.value));
+  for (const auto& setting : fixedStageStates)
+    ThrowExceptionForHR(d3dDevice->SetTextureStageState(setting.stage, setting.state, setting.value));
+
+  defaultState = RecordBlock(DefaultColumn);
+  textureState = RecordBlock(TextureColumn);
+
+  D3DDEVICEDESC7 caps{};
+  ThrowExceptionForHR(d3dDevice->GetCaps(&caps));
+  if ((caps.dwTextureOpCaps & monotoneOpCaps) == monotoneOpCaps) monotoneState = RecordBlock(MonotoneColumn);
+
+  ThrowExceptionForHR(d3dDevice->ApplyStateBlock(defaultState));
+}
+
+DWORD GraphicDevice::RecordBlock(int column) {
+  ThrowExceptionForHR(d3dDevice->BeginStateBlock());
+  for (const auto& row : blockRows)
+    ThrowExceptionForHR(d3dDevice->SetTextureStageState(row.stage, row.state, row.value[column]));
+  DWORD handle = 0;
+  ThrowExceptionForHR(d3dDevice->EndStateBlock(&handle));
+  return handle;
+}
+
+void GraphicDevice::SetDestination(const std::shared_ptr<RenderTarget>& destination) {
+  ThrowIfDisposed();
+  if (!destination) throw ArgumentNullException("destination");
+  const Orvane::Size size = destination->Size();
+  D3DVIEWPORT7 viewport{};
+  viewport.dwX = 0;
+  viewport.dwY = 0;
+  viewport.dwWidth = static_cast<DWORD>(size.Width);
+  viewport.dwHeight = static_cast<DWORD>(size.Height);
+  viewport.dvMinZ = 0.0f;
+  viewport.dvMaxZ = 0.0f;
+  ThrowExceptionForHR(d3dDevice->SetRenderTarget(destination->GetDDSurface(), 0));
+  ThrowExceptionForHR(d3dDevice->SetViewport(&viewport));
+  currentDest = destination;
+}
+
+void GraphicDevice::DisposeImpl(bool disposing) {
+  // Only an explicit release disposes the back buffers; the game's array is
+  // this one, so it sees the slots emptied.
+  if (disposing && backBuffers) {
+    for (auto& slot : *backBuffers) {
+      if (slot) slot->Dispose();
+      slot = nullptr;
+    }
+    backBuffers = nullptr;
+  }
+
+  const bool windowed = static_cast<bool>(clipper);
+
+  if (d3dDevice) {
+    if (currentSrc) {
+      d3dDevice->SetTexture(0, nullptr);
+      currentSrc = nullptr;
+    }
+    d3dDevice.Reset();
+  }
+  direct3D.Reset();
+  if (primarySurface) {
+    if (windowed) {
+      primarySurface->SetClipper(nullptr);
+      clipper.Reset();
+    }
+    primarySurface.Reset();
+  }
+  if (directDraw) {
+    if (!windowed) directDraw->RestoreDisplayMode();
+    directDraw.Reset();
+  }
+  DisposableObject::DisposeImpl(disposing);
+}
+
+}  // namespace Orvane

@@ -1,0 +1,43 @@
+#include "orvane/input/JoystickDevice.h"
+
+#include "orvane/input/platform/Joystick.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+std::vector<JoyCaps> JoystickDevice::GetDevCaps() {
+  JOYCAPSW first{};
+  if (joyGetDevCapsW(JOYSTICKID1, &first, sizeof(JOYCAPSW)) != JOYERR_NOERROR) return {};
+  JOYCAPSW second{};
+  if (joyGetDevCapsW(JOYSTICKID2, &second, sizeof(JOYCAPSW)) != JOYERR_NOERROR)
+    return {JoyCaps(JOYSTICKID1, first)};
+  return {JoyCaps(JOYSTICKID1, first), JoyCaps(JOYSTICKID2, second)};
+}
+
+JoystickDevice::JoystickDevice(const Form* target, const JoyCaps& caps) : caps(caps) {
+  Guarded([&] {
+    if (!target) throw ArgumentNullException("target");
+    captured = joySetCapture(target->Handle(), static_cast<UINT>(this->caps.JoyID()),
+                             static_cast<UINT>(this->caps.PeriodMin()), FALSE) == JOYERR_NOERROR;
+  });
+}
+
+JoystickDevice::~JoystickDevice() { EndOfLife(); }
+
+JoyInfo JoystickDevice::GetPos() const noexcept {
+  JOYINFOEX info{};
+  info.dwSize = sizeof(JOYINFOEX);
+  info.dwFlags = JOY_RETURNALL;
+  joyGetPosEx(static_cast<UINT>(caps.JoyID()), &info);
+  return JoyInfo(info);
+}
+
+void JoystickDevice::DisposeImpl(bool disposing) {
+  if (captured) {
+    joyReleaseCapture(static_cast<UINT>(caps.JoyID()));
+    captured = false;
+  }
+  DisposableObject::DisposeImpl(disposing);
+}
+
+}  // namespace Orvane

@@ -1,0 +1,41 @@
+#pragma once
+// A joystick captured to one of the host's forms and polled on demand.
+// JoystickDevice::GetDevCaps lists the joysticks present (numbers 0 and 1);
+// a device is made for one of those records. Every value is passed on as
+// the joystick functions report it, without scaling or dead zones.
+#include <vector>
+
+#include "host/Form.h"
+#include "orvane/input/JoyCaps.h"
+#include "orvane/input/JoyInfo.h"
+#include "orvane/lifetime/DisposableObject.h"
+
+namespace Orvane {
+
+class JoystickDevice : public DisposableObject {
+ public:
+  // Joystick 0, then joystick 1 if 0 answered; a new list at every call.
+  static std::vector<JoyCaps> GetDevCaps();
+
+  // Captures joystick caps.JoyID() to the target's window, polled every
+  // caps.PeriodMin() milliseconds. A refused capture (the joystick held by
+  // another device, for one) is not an error. A null target raises
+  // ArgumentNullException.
+  JoystickDevice(const Form* target, const JoyCaps& caps);
+  ~JoystickDevice() override;
+
+  // One position sample; also after disposal, and without a capture. An
+  // unplugged joystick gives a record of zeros.
+  JoyInfo GetPos() const noexcept;
+
+ protected:
+  // Releases the capture, if this device was granted it: a device refused
+  // the capture must not take it from the one that holds it.
+  void DisposeImpl(bool disposing) override;
+
+ private:
+  JoyCaps caps;
+  bool captured = false;
+};
+
+}  // namespace Orvane

@@ -1,0 +1,54 @@
+#pragma once
+// The rasterizer for real work. Prepare() looks at the settings once per
+// change and decides how spans are drawn: states whose texture stages
+// reduce to "texel times mask plus light, then replace or source-over"
+// (the sprites of a game) run vector span routines; everything else runs
+// the pixel pipeline along spans. Triangles are scanned row by row with
+// exact incremental edge walking; axis-aligned rectangles skip the edges.
+// The pixels are identical to those of the reference rasterizer.
+#include <cstdint>
+
+#include "system/display/raster/PixelPipeline.h"
+#include "system/display/raster/ReferenceRasterizer.h"
+#include "system/display/raster/SpanKernels.h"
+#include "system/display/raster/TriangleSetup.h"
+
+namespace Orvane::System::Raster {
+
+class FastRasterizer {
+ public:
+  void Prepare(const RasterState& state, const StageSpaces& spaces, PixelFormat targetFormat) noexcept;
+
+  void DrawTriangle(const Triangle& triangle, const PixelView& target) noexcept;
+  // Fills the pixels [x0, x1) x [y0, y1) from the planes of `triangle`.
+  void DrawRectangle(const Triangle& triangle, int x0, int y0, int x1, int y1, const PixelView& target) noexcept;
+
+ private:
+  // What one triangle needs while its spans are drawn.
+  struct Job {
+    const Triangle* triangle = nullptr;
+    const PixelView* target = nullptr;
+    SpanKernel kernel = nullptr;  // null: the pixel pipeline
+    SpanParams params{};
+  };
+
+  Job Begin(const Triangle& triangle, const PixelView& target) const noexcept;
+  void Span(const Job& job, int y, int x0, int x1) const noexcept;
+  void KernelSpan(const Job& job, int y, int x0, int x1) const noexcept;
+  void PipelineSpan(const Job& job, int y, int x0, int x1) const noexcept;
+  void FetchTexels(std::uint32_t* out, const Triangle& t, int y, int x0, int n) const noexcept;
+
+  enum class Term : std::uint8_t { Diffuse, Texture, Modulate, TextureAddInverseDiffuse, Other };
+
+  const RasterState* state_ = nullptr;
+  StageSpaces spaces_;
+  bool vectorizable_ = false;
+  bool textured_ = false;
+  Term color_ = Term::Other;
+  Term alpha_ = Term::Other;
+  int textureStage_ = -1;
+  SpanBlend blend_ = SpanBlend::Replace;
+  bool targetHasAlpha_ = false;
+};
+
+}  // namespace Orvane::System::Raster

@@ -1,0 +1,96 @@
+#pragma once
+// The body of the sprite span routines, written once over an instruction
+// set's traits (Isa: 16-bit lane arithmetic on vectors of Isa::kPixels
+// 32-bit pixels). Included by the per-instruction-set files after their
+// traits, so each compiles it for its own target.
+#include <cstdint>
+#include <cstring>
+
+#include "system/display/raster/SpanKernels.h"
+
+namespace Orvane::System::Raster {
+
+template <class Isa>
+struct SpanMath {
+  using V = typename Isa::V;
+  // round(x / 255) for x <= 255 * 255.
+  static V Div255(V x) noexcept {
+    const V t = Isa::Add16(x, Isa::Set16(128));
+    return Isa::Srl8(Isa::Add16(t, Isa::Srl8(t)));
+  }
+};
+
+template <class Isa, bool Textured, SpanBlend Blend, bool TargetAlpha>
+struct SpanRoutine {
+  using V = typename Isa::V;
+  using M = SpanMath<Isa>;
+  static constexpr int kPixels = Isa::kPixels;
+
+  static V Shade(V texels16, V m, V k, V limit) noexcept {
+    return Isa::Min16(Isa::Add16(M::Div255(Isa::Mul16(texels16, m)), k), limit);
+  }
+
+  static V Combine(V src, V dst) noexcept {
+    if constexpr (Blend == SpanBlend::Replace) {
+      return src;
+    } else {
+      const V alpha = Isa::BroadcastAlpha16(src);
+      const V inverse = Isa::Sub16(Isa::Set16(255), alpha);
+      if constexpr (Blend == SpanBlend::SourceOver)
+        return M::Div255(Isa::Add16(Isa::Mul16(src, alpha), Isa::Mul16(dst, inverse)));
+      else
+        return M::Div255(Isa::Add16(Isa::Mul16(src, inverse), Isa::Mul16(dst, alpha)));
+    }
+  }
+
+  static void Block(std::uint32_t* dst, const std::uint32_t* texels, V m, V k, V limit, V texelOr, V constant) noexcept {
+    const V zero = Isa::Zero();
+    V lo = constant, hi = constant;
+    if constexpr (Textured) {
+      const V t = Isa::Or(Isa::Load(texels), texelOr);
+      lo = Shade(Isa::UnpackLo8(t, zero), m, k, limit);
+      hi = Shade(Isa::UnpackHi8(t, zero), m, k, limit);
+    }
+    if constexpr (Blend != SpanBlend::Replace) {
+      const V d = Isa::Load(dst);
+      lo = Combine(lo, Isa::UnpackLo8(d, zero));
+      hi = Combine(hi, Isa::UnpackHi8(d, zero));
+    }
+    V out = Isa::PackUs16(lo, hi);
+    if constexpr (!TargetAlpha) out = Isa::Or(out, Isa::Set32(0xFF000000u));
+    Isa::Store(dst, out);
+  }
+
+  static void Run(std::uint32_t* dst, const std::uint32_t* texels, int n, const SpanParams& p) noexcept {
+    const V m = Isa::Pattern16(p.m), k = Isa::Pattern16(p.k), limit = Isa::Set16(255);
+    const V texelOr = Isa::Set32(p.texelOr);
+    const V constant = Isa::Min16(k, limit);
+    int i = 0;
+    for (; i + kPixels <= n; i += kPixels) Block(dst + i, texels + i, m, k, limit, texelOr, constant);
+    if (i < n) {
+      // The tail goes through the same arithmetic on a padded copy.
+      std::uint32_t d[kPixels] = {}, t[kPixels] = {};
+      const int rest = n - i;
+      std::memcpy(d, dst + i, sizeof(std::uint32_t) * rest);
+      if constexpr (Textured) std::memcpy(t, texels + i, sizeof(std::uint32_t) * rest);
+      Block(d, t, m, k, limit, texelOr, constant);
+      std::memcpy(dst + i, d, sizeof(std::uint32_t) * rest);
+    }
+  }
+};
+
+template <class Isa>
+SpanKernel SelectFor(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
+  auto pick = [&]<bool T, bool A>() -> SpanKernel {
+    switch (blend) {
+      case SpanBlend::Replace: return &SpanRoutine<Isa, T, SpanBlend::Replace, A>::Run;
+      case SpanBlend::SourceOver: return &SpanRoutine<Isa, T, SpanBlend::SourceOver, A>::Run;
+      case SpanBlend::InverseOver: return &SpanRoutine<Isa, T, SpanBlend::InverseOver, A>::Run;
+    }
+    return nullptr;
+  };
+  if (textured) return targetHasAlpha ? pick.template operator()<true, true>() : pick.template operator()<true, false>();
+  return targetHasAlpha ? pick.template operator()<false, true>() : pick.template operator()<false, false>();
+}
+
+}  // namespace Orvane::System::Raster

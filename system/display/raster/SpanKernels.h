@@ -1,0 +1,50 @@
+#pragma once
+// Vector routines for the common sprite spans. Every such span reduces to
+//   colour = min(texel * m / 255 + k, 255)      per channel,
+// followed by one of three blends with the target, where m and k are fixed
+// per triangle (see FastRasterizer). Routines exist for SSE2 (the x86-64
+// baseline) and AVX2, chosen on the running CPU.
+#include <cstdint>
+
+namespace Orvane::System::Raster {
+
+enum class SpanBlend : std::uint8_t {
+  Replace,     // no blending, or ONE/ZERO
+  SourceOver,  // SRCALPHA, INVSRCALPHA
+  InverseOver  // INVSRCALPHA, SRCALPHA
+};
+
+struct SpanParams {
+  std::uint16_t m[4];  // B, G, R, A multipliers (0..255)
+  std::uint16_t k[4];  // B, G, R, A addends (0..510)
+  std::uint32_t texelOr;  // ORed into each texel (0xFF000000 for X8R8G8B8 textures)
+};
+
+// dst: n target pixels (32-bit); texels: n texels, unused when untextured.
+using SpanKernel = void (*)(std::uint32_t* dst, const std::uint32_t* texels, int n, const SpanParams& params);
+
+enum class SimdLevel : std::uint8_t { Sse2, Avx2 };
+
+// The best level the CPU offers, lowered by LimitSimd (tests run both).
+SimdLevel ActiveSimd() noexcept;
+void LimitSimd(SimdLevel highest) noexcept;
+
+SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
+
+// Reads n texels along a line of the texture: texel (u >> 16, v >> 16) with
+// u, v stepping by du, dv; every texel must lie inside the texture.
+void GatherTexels(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
+                  std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+
+namespace Sse2 {
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
+void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
+            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+}  // namespace Sse2
+namespace Avx2 {
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
+void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
+            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+}  // namespace Avx2
+
+}  // namespace Orvane::System::Raster

@@ -1,0 +1,54 @@
+// The sprite span routines for the x86-64 baseline (SSE2): two pixels per
+// vector of 16-bit lanes, four per 128-bit load.
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "system/display/raster/SpanKernel.h"
+
+namespace Orvane::System::Raster::Sse2 {
+namespace {
+
+struct Isa {
+  using V = __m128i;
+  static constexpr int kPixels = 4;
+  static V Zero() noexcept { return _mm_setzero_si128(); }
+  static V Load(const std::uint32_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(std::uint32_t* p, V v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Or(V a, V b) noexcept { return _mm_or_si128(a, b); }
+  static V Add16(V a, V b) noexcept { return _mm_add_epi16(a, b); }
+  static V Sub16(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
+  static V Mul16(V a, V b) noexcept { return _mm_mullo_epi16(a, b); }
+  static V Min16(V a, V b) noexcept { return _mm_min_epi16(a, b); }
+  static V Srl8(V a) noexcept { return _mm_srli_epi16(a, 8); }
+  static V Set16(int v) noexcept { return _mm_set1_epi16(short(v)); }
+  static V Set32(std::uint32_t v) noexcept { return _mm_set1_epi32(int(v)); }
+  static V Pattern16(const std::uint16_t (&c)[4]) noexcept {
+    return _mm_set_epi16(short(c[3]), short(c[2]), short(c[1]), short(c[0]), short(c[3]), short(c[2]), short(c[1]),
+                         short(c[0]));
+  }
+  static V UnpackLo8(V a, V z) noexcept { return _mm_unpacklo_epi8(a, z); }
+  static V UnpackHi8(V a, V z) noexcept { return _mm_unpackhi_epi8(a, z); }
+  static V PackUs16(V a, V b) noexcept { return _mm_packus_epi16(a, b); }
+  static V BroadcastAlpha16(V a) noexcept { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+};
+
+}  // namespace
+
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
+  return SelectFor<Isa>(textured, blend, targetHasAlpha);
+}
+
+void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
+            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept {
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t texel;
+    std::memcpy(&texel, bits + std::ptrdiff_t(v >> 16) * pitch + std::ptrdiff_t(u >> 16) * 4, 4);
+    out[i] = texel | texelOr;
+    u = std::int32_t(std::uint32_t(u) + std::uint32_t(du));
+    v = std::int32_t(std::uint32_t(v) + std::uint32_t(dv));
+  }
+}
+
+}  // namespace Orvane::System::Raster::Sse2

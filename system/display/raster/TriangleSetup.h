@@ -1,0 +1,87 @@
+#pragma once
+// Turns three pre-transformed vertices into what scanning needs: edge
+// equations on a 1/256-pixel grid with the top-left rule folded in, and
+// fixed-point plane equations for the colours and texture coordinates.
+//
+// Planes are exact: each coefficient is the correctly rounded value of the
+// exact rational plane, taken at pixel (0, 0). Two triangles lying in the
+// same plane (the halves of an affine quad) therefore give bit-identical
+// values at every pixel, and scanning may step them incrementally.
+#include <cstdint>
+#include <vector>
+
+#include "system/display/raster/RasterState.h"
+
+namespace Orvane::System::Raster {
+
+inline constexpr int kSubPixelBits = 8;
+// Vertices farther out than this are clipped geometrically before snapping,
+// so that every edge product fits 64 bits.
+inline constexpr double kGuardBand = 1 << 20;
+
+// a * px + b * py + c >= 0 for pixels inside the edge (pixel centres at
+// integer coordinates).
+struct Edge {
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  std::int64_t c = 0;
+  std::int64_t At(std::int64_t px, std::int64_t py) const noexcept { return a * px + b * py + c; }
+};
+
+// value(px, py) = a00 + dx * px + dy * py, truncated to 32 bits.
+struct Plane {
+  std::int64_t a00 = 0;
+  std::int64_t dx = 0;
+  std::int64_t dy = 0;
+  std::int32_t At(std::int64_t px, std::int64_t py) const noexcept {
+    return std::int32_t(std::uint32_t(std::uint64_t(a00) + std::uint64_t(dx) * std::uint64_t(px) +
+                                      std::uint64_t(dy) * std::uint64_t(py)));
+  }
+  bool Constant() const noexcept { return dx == 0 && dy == 0; }
+  friend bool operator==(const Plane&, const Plane&) = default;
+};
+
+// How one texture's coordinates are scaled and kept in range: texel units
+// of that size, shifted by whole periods for repeating address modes.
+struct TexSpace {
+  int width = 1;
+  int height = 1;
+  DWORD addressU = D3DTADDRESS_WRAP;
+  DWORD addressV = D3DTADDRESS_WRAP;
+  friend bool operator==(const TexSpace&, const TexSpace&) = default;
+};
+
+inline constexpr int kMaxSpaces = kStageCount;
+
+struct Triangle {
+  Edge edges[3];
+  // Inclusive pixel bounds, inside the clip rectangle.
+  int minX = 0, minY = 0, maxX = -1, maxY = -1;
+  // Colour channels (B, G, R, A) with 16 fractional bits.
+  Plane diffuse[4];
+  Plane specular[4];
+  // Texture coordinates in texels with 16 fractional bits, per space.
+  Plane u[kMaxSpaces];
+  Plane v[kMaxSpaces];
+  bool minify[kMaxSpaces] = {};
+};
+
+// Which orientation is removed: area > 0 is clockwise on the screen.
+enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
+
+struct SetupParams {
+  ClipRect clip;
+  Cull cull = Cull::None;
+  // Flat shading: the index (0..2) of the vertex whose colours fill the
+  // triangle; -1 for Gouraud shading.
+  int flatVertex = -1;
+  const TexSpace* spaces = nullptr;
+  int spaceCount = 0;
+};
+
+// Appends the triangles to scan (none when culled, degenerate, invalid or
+// outside; several when clipped at the guard band).
+void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERTEX& v2, const SetupParams& params,
+                   std::vector<Triangle>& out);
+
+}  // namespace Orvane::System::Raster

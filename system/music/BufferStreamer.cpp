@@ -1,0 +1,145 @@
+#include "system/music/BufferStreamer.h"
+
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "system/com/ObjectBase.h"
+
+namespace Orvane::System::Music {
+
+namespace {
+
+constexpr std::uint32_t FrameBytes = 4;
+constexpr auto PollInterval = std::chrono::milliseconds(5);
+
+// Fill passes of every running streamer, for WaitForAll.
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<const BufferStreamer*, std::uint64_t> passes;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+}  // namespace
+
+BufferStreamer::BufferStreamer(ComPtr<IDirectSoundBuffer> buffer, std::uint32_t bufferBytes,
+                               std::uint32_t sampleRate, Producer producer)
+    : buffer_(std::move(buffer)),
+      bufferBytes_(bufferBytes - bufferBytes % FrameBytes),
+      leadBytes_(std::min<std::uint64_t>(std::uint64_t{sampleRate} * FrameBytes * LeadMilliseconds / 1000,
+                                         bufferBytes_ / 2) /
+                 FrameBytes * FrameBytes),
+      producer_(std::move(producer)) {
+  if (!buffer_ || leadBytes_ == 0) Com::Fail(E_INVALIDARG);
+  Write(0, bufferBytes_, false);
+  DWORD play = 0, write = 0;
+  Com::Check(buffer_->GetCurrentPosition(&play, &write));
+  lastPlay_ = (play - play % FrameBytes) % bufferBytes_;
+  writeOffset_ = (write - write % FrameBytes) % bufferBytes_;
+  written_ = (writeOffset_ + bufferBytes_ - lastPlay_) % bufferBytes_;
+  Com::Check(buffer_->Play(0, 0, DSBPLAY_LOOPING));
+  {
+    std::lock_guard lock(registry().mutex);
+    registry().passes[this] = 0;
+  }
+  try {
+    thread_ = std::thread(&BufferStreamer::Run, this);
+  } catch (...) {
+    buffer_->Stop();
+    std::lock_guard lock(registry().mutex);
+    registry().passes.erase(this);
+    throw;
+  }
+}
+
+BufferStreamer::~BufferStreamer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  buffer_->Stop();
+  {
+    std::lock_guard lock(registry().mutex);
+    registry().passes.erase(this);
+  }
+  registry().changed.notify_all();
+}
+
+void BufferStreamer::WaitForAll() {
+  std::unique_lock lock(registry().mutex);
+  auto target = registry().passes;
+  for (auto& [streamer, passes] : target) passes += 2;
+  registry().changed.wait_for(lock, std::chrono::seconds(5), [&] {
+    for (const auto& [streamer, passes] : target) {
+      auto it = registry().passes.find(streamer);
+      if (it != registry().passes.end() && it->second < passes) return false;
+    }
+    return true;
+  });
+}
+
+void BufferStreamer::Run() {
+  // The buffer calls of this thread stay out of a test's trace and fault plan.
+  Com::Instrumentation::SetThreadQuiet(true);
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    lock.unlock();
+    Fill();
+    {
+      std::lock_guard registryLock(registry().mutex);
+      ++registry().passes[this];
+    }
+    registry().changed.notify_all();
+    lock.lock();
+    wake_.wait_for(lock, PollInterval, [this] { return stopping_; });
+  }
+}
+
+void BufferStreamer::Fill() {
+  DWORD play = 0, write = 0;
+  if (FAILED(buffer_->GetCurrentPosition(&play, &write))) return;
+  play = (play - play % FrameBytes) % bufferBytes_;
+  write = (write - write % FrameBytes) % bufferBytes_;
+
+  std::uint32_t advanced = (play + bufferBytes_ - lastPlay_) % bufferBytes_;
+  if (advanced > 0) {
+    Write(lastPlay_, advanced, false);
+    lastPlay_ = play;
+    played_ += advanced;
+  }
+  if (written_ < played_) {
+    // The cursor overtook what was written: go on from the write cursor.
+    writeOffset_ = write;
+    written_ = played_ + (write + bufferBytes_ - play) % bufferBytes_;
+  }
+  std::uint64_t ahead = written_ - played_;
+  if (ahead >= leadBytes_) return;
+  auto bytes = static_cast<std::uint32_t>(leadBytes_ - ahead);
+  Write(writeOffset_, bytes, true);
+  writeOffset_ = (writeOffset_ + bytes) % bufferBytes_;
+  written_ += bytes;
+}
+
+void BufferStreamer::Write(std::uint32_t offset, std::uint32_t bytes, bool render) {
+  void* first = nullptr;
+  void* second = nullptr;
+  DWORD firstBytes = 0, secondBytes = 0;
+  if (FAILED(buffer_->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes, 0))) return;
+  for (auto [region, size] : {std::pair{first, firstBytes}, std::pair{second, secondBytes}}) {
+    if (!region || size == 0) continue;
+    if (render)
+      producer_(static_cast<std::int16_t*>(region), size / FrameBytes);
+    else
+      std::memset(region, 0, size);
+  }
+  buffer_->Unlock(first, firstBytes, second, secondBytes);
+}
+
+}  // namespace Orvane::System::Music

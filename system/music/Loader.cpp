@@ -1,0 +1,127 @@
+#include "system/music/Loader.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "system/music/Segment.h"
+#include "system/music/StandardMidiFile.h"
+#include "system/winmm/MmioPath.h"
+
+namespace Orvane::System::Music {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name in a fixed array of UTF-16 units, which must end within it.
+std::string Utf8Name(const WCHAR* units, std::size_t capacity) {
+  if (std::find(units, units + capacity, u'\0') == units + capacity) Com::Fail(DMUS_E_LOADER_BADPATH);
+  auto name = Winmm::Utf8FileName(units);
+  if (!name) Com::Fail(DMUS_E_LOADER_BADPATH);
+  return *name;
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  std::uintmax_t size = fs::file_size(path, error);
+  if (error) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  if (size > Loader::MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  return bytes;
+}
+
+bool SameObject(IUnknown* a, IUnknown* b) {
+  ComPtr<IUnknown> x, y;
+  return SUCCEEDED(a->QueryInterface(IID_IUnknown, x.putVoid())) &&
+         SUCCEEDED(b->QueryInterface(IID_IUnknown, y.putVoid())) && x == y;
+}
+
+bool OfClass(const GUID& objectClass, REFGUID asked) {
+  return asked == GUID_DirectMusicAllTypes || asked == objectClass;
+}
+
+}  // namespace
+
+Loader::Loader() : ComObject("Loader") {}
+
+HRESULT Loader::GetObject(DMUS_OBJECTDESC* desc, REFIID riid, void** ppv) {
+  return Entry("IDirectMusicLoader::GetObject", [&] {
+    if (!desc || !ppv) Com::Fail(E_POINTER);
+    *ppv = nullptr;
+    if (desc->dwSize != DMUS_OBJECTDESC_PUBLISHED_SIZE && desc->dwSize != sizeof(DMUS_OBJECTDESC))
+      Com::Fail(E_INVALIDARG);
+    if (!(desc->dwValidData & DMUS_OBJ_CLASS)) Com::Fail(DMUS_E_LOADER_NOCLASSID);
+    if (desc->guidClass != CLSID_DirectMusicSegment) Com::Fail(REGDB_E_CLASSNOTREG);
+
+    if (desc->dwValidData & DMUS_OBJ_MEMORY) {
+      if (!desc->pbMemData || desc->llMemLength <= 0) Com::Fail(E_INVALIDARG);
+      if (static_cast<std::uintmax_t>(desc->llMemLength) > MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
+      auto sequence = StandardMidiFile::Parse({desc->pbMemData, static_cast<std::size_t>(desc->llMemLength)});
+      ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(new Segment(sequence, *desc));
+      return segment->QueryInterface(riid, ppv);
+    }
+
+    fs::path path = Resolve(*desc);
+    for (const auto& entry : cache_)
+      if (entry.objectClass == desc->guidClass && entry.path == path) return entry.object->QueryInterface(riid, ppv);
+
+    auto bytes = ReadFile(path);
+    auto sequence = StandardMidiFile::Parse(bytes);
+    ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(new Segment(sequence, *desc));
+    Com::Check(segment->QueryInterface(riid, ppv));
+    cache_.push_back({desc->guidClass, std::move(path), std::move(segment)});
+    return S_OK;
+  });
+}
+
+HRESULT Loader::SetSearchDirectory(REFGUID, WCHAR* path, BOOL clear) {
+  return Entry("IDirectMusicLoader::SetSearchDirectory", [&] {
+    if (!path) Com::Fail(E_POINTER);
+    fs::path directory = Utf8Name(path, DMUS_MAX_FILENAME);
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) Com::Fail(DMUS_E_LOADER_BADPATH);
+    directory = fs::absolute(directory, error).lexically_normal();
+    if (clear) cache_.clear();
+    if (directory == searchDirectory_) return S_FALSE;
+    searchDirectory_ = std::move(directory);
+    return S_OK;
+  });
+}
+
+HRESULT Loader::ClearCache(REFGUID objectClass) {
+  return Entry("IDirectMusicLoader::ClearCache", [&] {
+    std::erase_if(cache_, [&](const Cached& c) { return OfClass(c.objectClass, objectClass); });
+    return S_OK;
+  });
+}
+
+HRESULT Loader::ReleaseObject(IDirectMusicObject* object) {
+  return Entry("IDirectMusicLoader::ReleaseObject", [&] {
+    if (!object) Com::Fail(E_POINTER);
+    auto it = std::find_if(cache_.begin(), cache_.end(),
+                           [&](const Cached& c) { return SameObject(c.object.Get(), object); });
+    if (it == cache_.end()) return S_FALSE;
+    cache_.erase(it);
+    return S_OK;
+  });
+}
+
+fs::path Loader::Resolve(const DMUS_OBJECTDESC& desc) const {
+  if (!(desc.dwValidData & (DMUS_OBJ_FILENAME | DMUS_OBJ_FULLPATH))) Com::Fail(DMUS_E_LOADER_NOFILENAME);
+  std::string name = Utf8Name(desc.wszFileName, DMUS_MAX_FILENAME);
+  if (name.empty()) Com::Fail(DMUS_E_LOADER_NOFILENAME);
+  fs::path path = name;
+  if (!(desc.dwValidData & DMUS_OBJ_FULLPATH) && !searchDirectory_.empty()) path = searchDirectory_ / path;
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) Com::Fail(DMUS_E_LOADER_BADPATH);
+  return absolute.lexically_normal();
+}
+
+void Loader::ReleaseResources() noexcept { cache_.clear(); }
+
+}  // namespace Orvane::System::Music

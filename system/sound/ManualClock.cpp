@@ -1,0 +1,33 @@
+#include "system/sound/ManualClock.h"
+
+#include <stdexcept>
+
+#include "system/sound/Mixer.h"
+
+namespace Orvane::System::Sound {
+
+std::vector<std::int16_t> ManualClock::Advance(std::size_t frames) {
+  std::vector<std::int16_t> out(2 * frames);
+  std::lock_guard lock(mutex_);
+  if (mixer_) mixer_->Render(out.data(), frames);
+  recording_.Append(out.data(), frames);
+  return out;
+}
+
+bool ManualClock::Attached() const {
+  std::lock_guard lock(mutex_);
+  return mixer_ != nullptr;
+}
+
+void ManualClock::Attach(std::shared_ptr<Mixer> mixer) {
+  std::lock_guard lock(mutex_);
+  if (mixer_) throw std::logic_error("the manual clock already drives a device");
+  mixer_ = std::move(mixer);
+}
+
+void ManualClock::Detach() noexcept {
+  std::lock_guard lock(mutex_);
+  mixer_.reset();
+}
+
+}  // namespace Orvane::System::Sound

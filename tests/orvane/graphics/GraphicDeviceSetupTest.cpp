@@ -1,0 +1,274 @@
+// GraphicDevice construction and release: the platform calls in their
+// order, the fixed state and the three recorded blocks, every failing step,
+// the back-buffer array the game shares, and the release in both paths.
+#include <gtest/gtest.h>
+
+#include "host/Bitmap.h"
+#include "host/Form.h"
+#include "orvane/graphics/Texture.h"
+#include "system/com/Instrumentation.h"
+#include "system/display/DisplayHardware.h"
+#include "system/display/TraceText.h"
+#include "tests/orvane/graphics/GraphicsTestSupport.h"
+
+namespace Orvane::Testing {
+namespace {
+
+using System::Com::FaultPlan;
+using System::Com::Ledger;
+using System::Com::Trace;
+using System::Display::DisplayHardware;
+using System::Display::Hex;
+using System::Display::Text;
+
+std::vector<std::string> FixedStateCalls() {
+  return {
+      RenderStateCall(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA),
+      RenderStateCall(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA),
+      RenderStateCall(D3DRENDERSTATE_ALPHABLENDENABLE, 1),
+      RenderStateCall(D3DRENDERSTATE_SPECULARENABLE, 1),
+      RenderStateCall(D3DRENDERSTATE_ZENABLE, 0),
+      RenderStateCall(D3DRENDERSTATE_LIGHTING, 0),
+      RenderStateCall(D3DRENDERSTATE_TEXTUREFACTOR, 0x80AAAAAA),
+      StageStateCall(2, D3DTSS_COLORARG1, 1),
+      StageStateCall(2, D3DTSS_COLOROP, 2),
+      StageStateCall(2, D3DTSS_COLORARG2, 0),
+      StageStateCall(0, D3DTSS_ALPHAARG1, 2),
+      StageStateCall(0, D3DTSS_ALPHAOP, 2),
+      StageStateCall(0, D3DTSS_ALPHAARG2, 0),
+      StageStateCall(1, D3DTSS_ALPHAARG1, 1),
+      StageStateCall(1, D3DTSS_ALPHAOP, 2),
+      StageStateCall(1, D3DTSS_ALPHAARG2, 0),
+      StageStateCall(2, D3DTSS_ALPHAARG1, 2),
+      StageStateCall(2, D3DTSS_ALPHAOP, 4),
+      StageStateCall(2, D3DTSS_ALPHAARG2, 0),
+      StageStateCall(0, D3DTSS_MAGFILTER, 1),
+      StageStateCall(0, D3DTSS_MINFILTER, 1),
+      StageStateCall(1, D3DTSS_MAGFILTER, 1),
+      StageStateCall(1, D3DTSS_MINFILTER, 1),
+      StageStateCall(2, D3DTSS_MAGFILTER, 1),
+      StageStateCall(2, D3DTSS_MINFILTER, 1),
+  };
+}
+
+// One recorded block: begin, the six colour settings, end.
+void AppendBlock(std::vector<std::string>& calls, DWORD op0, DWORD arg02, DWORD op1, DWORD arg12) {
+  calls.push_back(Call("IDirect3DDevice7::BeginStateBlock"));
+  for (const auto& call : {StageStateCall(0, D3DTSS_COLORARG1, 2), StageStateCall(0, D3DTSS_COLOROP, op0),
+                           StageStateCall(0, D3DTSS_COLORARG2, arg02), StageStateCall(1, D3DTSS_COLORARG1, 1),
+                           StageStateCall(1, D3DTSS_COLOROP, op1), StageStateCall(1, D3DTSS_COLORARG2, arg12)})
+    calls.push_back(call);
+  calls.push_back(EndStateBlockCall());
+}
+
+std::vector<std::string> SetupCalls(bool withMonotone, const std::string& firstTarget, DWORD width, DWORD height) {
+  std::vector<std::string> calls = FixedStateCalls();
+  AppendBlock(calls, D3DTOP_DISABLE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
+  AppendBlock(calls, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
+  calls.push_back(Call("IDirect3DDevice7::GetCaps"));
+  if (withMonotone)
+    AppendBlock(calls, D3DTOP_BLENDFACTORALPHA, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, D3DTOP_DOTPRODUCT3,
+                D3DTA_TFACTOR);
+  calls.push_back(ApplyStateBlockCall(1));
+  calls.push_back(SetRenderTargetCall(firstTarget));
+  calls.push_back(SetViewportCall(width, height));
+  return calls;
+}
+
+TEST(GraphicDeviceSetupTest, AWindowedDeviceOpensInTheGivenOrder) {
+  Chain chain;
+  Trace::Clear();
+  auto device = std::make_shared<GraphicDevice>(64, 48, 3, chain);
+  ASSERT_TRUE(chain);
+  ASSERT_EQ(chain->size(), 3u);
+  for (const auto& target : *chain) EXPECT_EQ(target->Size(), (Size{64, 48}));
+
+  const auto methods = Trace::Methods();
+  ASSERT_GE(methods.size(), 4u);
+  EXPECT_EQ(methods[0], "CoCreateInstance");
+  const std::string target = "size=124 flags=0x7 caps=0x6040 caps2=0x0 width=64 height=48 backBuffers=0";
+  EXPECT_EQ(CallsTo("IDirectDraw7::"),
+            (std::vector<std::string>{
+                "IDirectDraw7::Initialize()", "IDirectDraw7::GetDeviceIdentifier()",
+                "IDirectDraw7::SetCooperativeLevel(hwnd=null flags=0x8)",
+                "IDirectDraw7::CreateSurface(size=124 flags=0x1 caps=0x200 caps2=0x0 width=0 height=0 backBuffers=0)",
+                "IDirectDraw7::CreateClipper()", "IDirectDraw7::CreateSurface(" + target + ")",
+                "IDirectDraw7::CreateSurface(" + target + ")", "IDirectDraw7::CreateSurface(" + target + ")"}));
+  EXPECT_EQ(CallsTo("IDirectDrawSurface7::SetClipper").size(), 1u);
+  EXPECT_EQ(CallsTo("IDirect3D7::"), (std::vector<std::string>{CreateDeviceCall(chain->at(0)->GetDDSurface())}));
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
+            SetupCalls(MonotoneSupported(), Text(chain->at(0)->GetDDSurface()), 64, 48));
+  EXPECT_FALSE(device->DisplayAdapterName().empty());
+  device->Dispose();
+}
+
+TEST(GraphicDeviceSetupTest, AFullScreenDeviceTakesTheModeAndOneBackBuffer) {
+  Form form("full screen", {320, 200});
+  Chain chain;
+  Trace::Clear();
+  auto device = std::make_shared<GraphicDevice>(form, 640, 480, 32, 5, chain);
+  ASSERT_EQ(chain->size(), 1u);
+  EXPECT_EQ(chain->at(0)->Size(), (Size{640, 480}));
+  const auto calls = CallsTo("IDirectDraw7::");
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[2], "IDirectDraw7::SetCooperativeLevel(hwnd=" + Text(form.Handle()) + " flags=0x11)");
+  EXPECT_EQ(calls[3].rfind("IDirectDraw7::SetDisplayMode(", 0), 0u) << calls[3];
+  EXPECT_EQ(calls[4],
+            "IDirectDraw7::CreateSurface(size=124 flags=0x21 caps=0x2218 caps2=0x0 width=0 height=0 backBuffers=1)");
+  EXPECT_EQ(CallsTo("IDirectDrawSurface7::GetAttachedSurface").size(), 1u);
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
+            SetupCalls(MonotoneSupported(), Text(chain->at(0)->GetDDSurface()), 640, 480));
+  device->Dispose();
+}
+
+TEST(GraphicDeviceSetupTest, EveryFailingStepOfTheWindowedConstructorReleasesAll) {
+  const Chain sentinel = std::make_shared<GraphicDevice::RenderTargetArray>();
+  Chain chain = sentinel;
+  std::shared_ptr<GraphicDevice> device;
+  FaultLoop loop;
+  loop.operation = [&] { device = std::make_shared<GraphicDevice>(32, 16, 2, chain); };
+  loop.undo = [&] {
+    device->Dispose();
+    device.reset();
+    chain = sentinel;
+  };
+  loop.afterFailure = [&](const std::string& where) {
+    EXPECT_EQ(chain, sentinel) << where;
+    EXPECT_FALSE(device) << where;
+  };
+  loop.Run();
+}
+
+TEST(GraphicDeviceSetupTest, EveryFailingStepOfTheFullScreenConstructorReleasesAll) {
+  Form form("full screen", {320, 200});
+  const Chain sentinel = std::make_shared<GraphicDevice::RenderTargetArray>();
+  Chain chain = sentinel;
+  std::shared_ptr<GraphicDevice> device;
+  FaultLoop loop;
+  loop.operation = [&] { device = std::make_shared<GraphicDevice>(form, 640, 480, 32, 1, chain); };
+  loop.undo = [&] {
+    device->Dispose();
+    device.reset();
+    chain = sentinel;
+  };
+  loop.afterFailure = [&](const std::string& where) {
+    EXPECT_EQ(chain, sentinel) << where;
+    // Whatever failed, the mode is given back.
+    const bool made = FaultPlan::CallCount("IDirectDraw7::Initialize") > 0;
+    EXPECT_EQ(CallsTo("IDirectDraw7::RestoreDisplayMode").size(), made ? 1u : 0u) << where;
+  };
+  loop.Run();
+}
+
+TEST(GraphicDeviceSetupTest, ARefusedDisplayModeRaisesItsStatusAndReleasesDirectDraw) {
+  Form form("full screen", {320, 200});
+  const Chain sentinel = std::make_shared<GraphicDevice::RenderTargetArray>();
+  Chain chain = sentinel;
+  try {
+    GraphicDevice device(form, 641, 479, 32, 1, chain);
+    FAIL() << "the mode was accepted";
+  } catch (const StatusException& e) {
+    EXPECT_EQ(e.ErrorCode(), DDERR_INVALIDMODE);
+  }
+  EXPECT_EQ(chain, sentinel);
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, AWindowedDeviceNeedsAtLeastOnePlane) {
+  for (int planes : {0, -1, -2147483647 - 1}) {
+    Chain chain;
+    Trace::Clear();
+    try {
+      GraphicDevice device(16, 16, planes, chain);
+      FAIL() << planes << " planes accepted";
+    } catch (const ArgumentOutOfRangeException& e) {
+      EXPECT_EQ(e.ParamName(), "planes");
+      EXPECT_EQ(std::any_cast<int>(e.ActualValue()), planes);
+    }
+    EXPECT_TRUE(Trace::Calls().empty());
+    EXPECT_FALSE(chain);
+  }
+}
+
+TEST(GraphicDeviceSetupTest, AWindowedDeviceThatFailsBeforeItsClipperRestoresTheMode) {
+  Chain chain;
+  FaultPlan::Fail("IDirectDraw7::CreateClipper", 1, DDERR_OUTOFMEMORY);
+  EXPECT_THROW(GraphicDevice(16, 16, 1, chain), StatusException);
+  EXPECT_EQ(CallsTo("IDirectDraw7::RestoreDisplayMode").size(), 1u);
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, DisposeEmptiesTheSharedArrayAndDetachesInOrder) {
+  Chain chain;
+  auto device = std::make_shared<GraphicDevice>(16, 16, 3, chain);
+  const Chain held = chain;
+  std::vector<std::shared_ptr<RenderTarget>> targets(chain->begin(), chain->end());
+  const std::string name = device->DisplayAdapterName();
+  Bitmap picture(2, 2);
+  auto texture = device->CreateTexture(picture, Color::Empty);
+  device->PrepareSource(texture);
+
+  Trace::Clear();
+  device->Dispose();
+  EXPECT_EQ(held, chain);
+  for (const auto& slot : *chain) EXPECT_FALSE(slot);
+  for (const auto& target : targets) EXPECT_TRUE(target->IsDisposed());
+  EXPECT_EQ(Trace::Methods(),
+            (std::vector<std::string>{"IDirect3DDevice7::SetTexture", "IDirectDrawSurface7::SetClipper"}));
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::SetTexture"), (std::vector<std::string>{SetTextureCall(0, nullptr)}));
+  EXPECT_EQ(CallsTo("IDirectDrawSurface7::SetClipper"),
+            (std::vector<std::string>{"IDirectDrawSurface7::SetClipper(clipper=null)"}));
+  EXPECT_EQ(device->DisplayAdapterName(), name);
+  EXPECT_TRUE(device->IsDisposed());
+
+  device->Dispose();
+  texture.reset();
+  targets.clear();
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, DisposingAFullScreenDeviceRestoresTheMode) {
+  Form form("full screen", {320, 200});
+  Chain chain;
+  auto device = std::make_shared<GraphicDevice>(form, 640, 480, 32, 1, chain);
+  Trace::Clear();
+  device->Dispose();
+  EXPECT_EQ(Trace::Methods(), (std::vector<std::string>{"IDirectDraw7::RestoreDisplayMode"}));
+  EXPECT_FALSE(chain->at(0));
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, AnUndisposedDeviceLeavesItsBackBuffersToThemselves) {
+  Chain chain;
+  auto device = std::make_shared<GraphicDevice>(16, 16, 2, chain);
+  IDirectDrawSurface7* first = chain->at(0)->GetDDSurface();
+  device.reset();
+  ASSERT_TRUE(chain->at(0));
+  EXPECT_FALSE(chain->at(0)->IsDisposed());
+  EXPECT_FALSE(Ledger::IsReleased(first));
+  chain.reset();
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, SetDestinationSetsTheTargetAndAViewportOverIt) {
+  Chain chain;
+  auto device = std::make_shared<GraphicDevice>(16, 16, 1, chain);
+  auto target = device->CreateRenderTarget(320, 240);
+  Trace::Clear();
+  device->SetDestination(target);
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
+            (std::vector<std::string>{SetRenderTargetCall(Text(target->GetDDSurface())), SetViewportCall(320, 240)}));
+  // Drawing now goes to the new destination.
+  device->Fill(Color::Red);
+  EXPECT_EQ(Rgb(PixelAt(*target, 319, 239)), 0xFF0000u);
+  EXPECT_NE(Rgb(PixelAt(*chain->at(0), 0, 0)), 0xFF0000u);
+
+  EXPECT_THROW(device->SetDestination(nullptr), ArgumentNullException);
+  target->Dispose();
+  EXPECT_THROW(device->SetDestination(target), ObjectDisposedException);
+  device->Dispose();
+  EXPECT_THROW(device->SetDestination(chain->at(0)), ObjectDisposedException);
+}
+
+}  // namespace
+}  // namespace Orvane::Testing

@@ -1,0 +1,144 @@
+#pragma once
+// Surfaces in plain memory, the library's device settings and quads of
+// pre-transformed vertices, for the rasterizer tests.
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "system/display/raster/Rasterizer.h"
+
+namespace Orvane::System::Raster::Testing {
+
+// Pixel memory with a guard border around the visible part, so a write
+// outside the view shows.
+class TestSurface {
+ public:
+  TestSurface(int width, int height, PixelFormat format, std::uint8_t fill = 0x5A)
+      : width_(width), height_(height), format_(format), bpp_(BytesPerPixel(format)),
+        pitch_((width + 2 * kBorder) * bpp_), bytes_(std::size_t(pitch_) * (height + 2 * kBorder), fill) {}
+
+  PixelView View() {
+    PixelView v;
+    v.bits = bytes_.data() + kBorder * pitch_ + kBorder * bpp_;
+    v.pitch = pitch_;
+    v.width = width_;
+    v.height = height_;
+    v.format = format_;
+    return v;
+  }
+  std::uint32_t Get(int x, int y) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, View().bits + std::ptrdiff_t(y) * pitch_ + x * bpp_, bpp_);
+    return value;
+  }
+  void Set(int x, int y, std::uint32_t value) { std::memcpy(View().bits + std::ptrdiff_t(y) * pitch_ + x * bpp_, &value, bpp_); }
+  void FillAll(std::uint32_t value) {
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) Set(x, y, value);
+  }
+  // True while nothing outside the view has changed from `fill`.
+  bool BorderIntact(std::uint8_t fill = 0x5A) const {
+    for (int y = 0; y < height_ + 2 * kBorder; ++y)
+      for (int x = 0; x < (width_ + 2 * kBorder) * bpp_; ++x) {
+        const bool inside = y >= kBorder && y < kBorder + height_ && x >= kBorder * bpp_ && x < (kBorder + width_) * bpp_;
+        if (!inside && bytes_[std::size_t(y) * pitch_ + x] != fill) return false;
+      }
+    return true;
+  }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  static constexpr int kBorder = 3;
+  int width_, height_;
+  PixelFormat format_;
+  int bpp_;
+  int pitch_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+inline D3DTLVERTEX Vertex(float x, float y, D3DCOLOR color, D3DCOLOR specular = 0, float u = 0, float v = 0) {
+  return D3DTLVERTEX{x, y, 0.0f, 1.0f, color, specular, u, v};
+}
+
+// A quad in the library's corner order (top-left, top-right, bottom-left,
+// bottom-right of the source) for a triangle strip.
+struct Quad {
+  D3DTLVERTEX v[4];
+};
+
+inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB, D3DCOLOR mask,
+                       D3DCOLOR light = 0) {
+  return Quad{{Vertex(x0, y0, mask, light, uL, vT), Vertex(x1, y0, mask, light, uR, vT),
+               Vertex(x0, y1, mask, light, uL, vB), Vertex(x1, y1, mask, light, uR, vB)}};
+}
+
+// The fixed state and blocks a graphic device records at setup.
+inline RasterState FixedState() {
+  RasterState s;
+  s.pixel.srcBlend = D3DBLEND_SRCALPHA;
+  s.pixel.destBlend = D3DBLEND_INVSRCALPHA;
+  s.pixel.alphaBlendEnable = true;
+  s.pixel.specularEnable = true;
+  s.pixel.textureFactor = 0x80AAAAAA;
+  s.stages[2].colorArg1 = D3DTA_CURRENT;
+  s.stages[2].colorOp = D3DTOP_SELECTARG1;
+  s.stages[2].colorArg2 = D3DTA_DIFFUSE;
+  s.stages[0].alphaArg1 = D3DTA_TEXTURE;
+  s.stages[0].alphaOp = D3DTOP_SELECTARG1;
+  s.stages[0].alphaArg2 = D3DTA_DIFFUSE;
+  s.stages[1].alphaArg1 = D3DTA_CURRENT;
+  s.stages[1].alphaOp = D3DTOP_SELECTARG1;
+  s.stages[1].alphaArg2 = D3DTA_DIFFUSE;
+  s.stages[2].alphaArg1 = D3DTA_TEXTURE;
+  s.stages[2].alphaOp = D3DTOP_MODULATE;
+  s.stages[2].alphaArg2 = D3DTA_DIFFUSE;
+  return s;
+}
+
+enum class Block { Default, Texture, Monotone };
+
+inline void ApplyBlock(RasterState& s, Block block) {
+  s.stages[0].colorArg1 = D3DTA_TEXTURE;
+  s.stages[1].colorArg1 = D3DTA_CURRENT;
+  switch (block) {
+    case Block::Default:
+      s.stages[0].colorOp = D3DTOP_DISABLE;
+      s.stages[0].colorArg2 = D3DTA_DIFFUSE;
+      s.stages[1].colorOp = D3DTOP_SELECTARG1;
+      s.stages[1].colorArg2 = D3DTA_DIFFUSE;
+      break;
+    case Block::Texture:
+      s.stages[0].colorOp = D3DTOP_MODULATE;
+      s.stages[0].colorArg2 = D3DTA_DIFFUSE;
+      s.stages[1].colorOp = D3DTOP_SELECTARG1;
+      s.stages[1].colorArg2 = D3DTA_DIFFUSE;
+      break;
+    case Block::Monotone:
+      s.stages[0].colorOp = D3DTOP_BLENDFACTORALPHA;
+      s.stages[0].colorArg2 = D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE;
+      s.stages[1].colorOp = D3DTOP_DOTPRODUCT3;
+      s.stages[1].colorArg2 = D3DTA_TFACTOR;
+      break;
+  }
+}
+
+inline void BindSource(RasterState& s, const PixelView& texture) {
+  for (int stage = 0; stage < 3; ++stage) s.stages[stage].texture = texture;
+}
+
+// The changes made while a GDI texture is the source.
+inline void UseGdiSource(RasterState& s) {
+  s.pixel.srcBlend = D3DBLEND_INVSRCALPHA;
+  s.pixel.destBlend = D3DBLEND_SRCALPHA;
+  s.stages[2].alphaOp = D3DTOP_ADD;
+  s.stages[2].alphaArg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+}
+
+inline ClipRect Whole(const TestSurface& s) { return ClipRect{0, 0, s.Width(), s.Height()}; }
+
+inline int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
+
+}  // namespace Orvane::System::Raster::Testing
