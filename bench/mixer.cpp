@@ -7,8 +7,10 @@
 // stream converted by an SDL_AudioStream to 44.1 kHz stereo S16 (the
 // 44100 Hz stereo ones need no conversion), then every stream added with
 // SDL_MixAudioFormat at its volume. Both produce the same number of output
-// frames per iteration. Also reported: the resampler's signal-to-noise
-// ratio for a 1 kHz sine taken from 22050 Hz to 44100 Hz.
+// frames per iteration. For reference, mix/sdl2_mix_only: the streams
+// converted once beforehand, so that only SDL_MixAudioFormat runs. Also
+// reported: the resampler's signal-to-noise ratio for a 1 kHz sine taken
+// from 22050 Hz to 44100 Hz.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -89,10 +91,17 @@ class OrvaneMix {
   std::vector<Voice> voices_;
 };
 
+// Streams converted by SDL (when they need it) as they are mixed, or all
+// converted beforehand when `Preconverted`.
+template <bool Preconverted>
 class SdlMix {
  public:
   explicit SdlMix(const std::vector<Stream>& streams) {
-    for (const Stream& s : streams) {
+    if (Preconverted) {
+      converted_ = streams;
+      for (Stream& s : converted_) Preconvert(s);
+    }
+    for (const Stream& s : Preconverted ? converted_ : streams) {
       Source src{&s, nullptr, 0, std::vector<std::int16_t>(2 * kBlockFrames)};
       if (s.format.samplesPerSec != Mixer::kRate || s.format.channels != 2)
         src.stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(s.format.channels),
@@ -102,6 +111,8 @@ class SdlMix {
       sources_.push_back(std::move(src));
     }
   }
+  SdlMix(const SdlMix&) = delete;
+  SdlMix& operator=(const SdlMix&) = delete;
   ~SdlMix() {
     for (Source& s : sources_)
       if (s.stream) SDL_FreeAudioStream(s.stream);
@@ -121,14 +132,20 @@ class SdlMix {
           s.cursor = (s.cursor + n) % total;
         }
         SDL_AudioStreamGet(s.stream, s.block.data(), bytes);
-      } else {
-        for (std::size_t k = 0; k < 2 * frames; ++k) {
-          s.block[k] = st.samples[s.cursor];
-          s.cursor = (s.cursor + 1) % total;
-        }
+        SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out), reinterpret_cast<const Uint8*>(s.block.data()),
+                           AUDIO_S16SYS, static_cast<Uint32>(bytes), s.volume);
+        continue;
       }
-      SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out), reinterpret_cast<const Uint8*>(s.block.data()),
-                         AUDIO_S16SYS, static_cast<Uint32>(bytes), s.volume);
+      // Already in the mix format: mixed straight from the samples, in at
+      // most two runs where the loop wraps.
+      for (std::size_t done = 0; done < 2 * frames;) {
+        const std::size_t n = std::min(2 * frames - done, total - s.cursor);
+        SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out + done),
+                           reinterpret_cast<const Uint8*>(st.samples.data() + s.cursor), AUDIO_S16SYS,
+                           static_cast<Uint32>(n * 2), s.volume);
+        s.cursor = (s.cursor + n) % total;
+        done += n;
+      }
     }
   }
 
@@ -140,6 +157,22 @@ class SdlMix {
     std::vector<std::int16_t> block;
     int volume = SDL_MIX_MAXVOLUME;
   };
+  // To the mix format, through an SDL_AudioStream.
+  static void Preconvert(Stream& s) {
+    if (s.format.samplesPerSec == Mixer::kRate && s.format.channels == 2) return;
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(s.format.channels),
+                                                 static_cast<int>(s.format.samplesPerSec), AUDIO_S16SYS, 2,
+                                                 static_cast<int>(Mixer::kRate));
+    SDL_AudioStreamPut(stream, s.samples.data(), static_cast<int>(s.samples.size() * 2));
+    SDL_AudioStreamFlush(stream);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / 2);
+    SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * 2));
+    SDL_FreeAudioStream(stream);
+    s.samples = std::move(out);
+    s.format = {2, 16, Mixer::kRate, 4};
+  }
+
+  std::vector<Stream> converted_;
   std::vector<Source> sources_;
 };
 
@@ -157,7 +190,8 @@ void BM_Mix(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kBlockFrames / Mixer::kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK_TEMPLATE(BM_Mix, OrvaneMix)->Name("mix/orvane")->Arg(1)->Arg(8)->Arg(32);
-BENCHMARK_TEMPLATE(BM_Mix, SdlMix)->Name("mix/sdl2")->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK_TEMPLATE(BM_Mix, SdlMix<false>)->Name("mix/sdl2")->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK_TEMPLATE(BM_Mix, SdlMix<true>)->Name("mix/sdl2_mix_only")->Arg(1)->Arg(8)->Arg(32);
 
 // Remembers each run's real-time multiple for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -204,10 +238,14 @@ int main(int argc, char** argv) {
     const std::string suffix = "/" + std::to_string(n);
     const auto ours = reporter.figures.find("mix/orvane" + suffix);
     const auto sdl = reporter.figures.find("mix/sdl2" + suffix);
+    const auto mixOnly = reporter.figures.find("mix/sdl2_mix_only" + suffix);
     if (ours != reporter.figures.end()) std::printf("mix.%d.orvane %.0f x_realtime\n", n, ours->second);
     if (sdl != reporter.figures.end()) std::printf("mix.%d.sdl2 %.0f x_realtime\n", n, sdl->second);
     if (ours != reporter.figures.end() && sdl != reporter.figures.end())
       std::printf("mix.%d.ratio_vs_sdl2 %.2f x\n", n, ours->second / sdl->second);
+    if (mixOnly != reporter.figures.end()) std::printf("mix.%d.sdl2_mix_only %.0f x_realtime\n", n, mixOnly->second);
+    if (ours != reporter.figures.end() && mixOnly != reporter.figures.end())
+      std::printf("mix.%d.ratio_vs_sdl2_mix_only %.2f x\n", n, ours->second / mixOnly->second);
   }
   std::printf("resample.snr_1k_22050_to_44100 %.1f dB\n", ResamplerSnr());
   benchmark::Shutdown();

@@ -1,14 +1,35 @@
-// Placeholder until the demo game lands: proves the library links and its
-// status check works.
+// The demo game: a ship dodging and shooting falling rocks, shown in a
+// window when there is a display, run from a script when there is none.
+//
+//   example_demo [--headless] [--frames N] [--out DIR]
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
-#include "orvane/lifetime/Exceptions.h"
+#include "HeadlessAudio.h"
+#include "HeadlessRun.h"
+#include "Options.h"
+#include "WindowRun.h"
 
-int main() {
+namespace {
+
+// Headless setup, the only part below the library's interface: SDL's
+// off-screen video driver (also when a display is there but --headless was
+// given), and the sound mixed frame by frame into a recording.
+int RunHeadless(const Demo::Options& options) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Demo::HeadlessAudio audio;
+  return Demo::HeadlessRun(options, audio).Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Demo::Options options = Demo::Options::Parse(argc, argv);
   try {
-    Orvane::ThrowExceptionForHR(static_cast<std::int32_t>(0x8876021Cu));
-  } catch (const Orvane::StatusException& e) {
-    std::printf("Orvane is built: %s\n", e.what());
+    return options.headless ? RunHeadless(options) : Demo::WindowRun().Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "demo: %s\n", e.what());
+    return 1;
   }
-  return 0;
 }

@@ -24,7 +24,11 @@ std::optional<std::u16string> WidePath(const std::string& path) {
   std::u16string out;
   for (std::size_t i = 0; i < path.size();) {
     const auto lead = static_cast<unsigned char>(path[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || i + length > path.size()) return std::nullopt;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -46,7 +50,7 @@ std::optional<std::u16string> WidePath(const std::string& path) {
 }
 
 // The device's DirectSound object; a disposed device has none.
-IDirectSound* DirectSoundOf(AudioDevice& dev) {
+IDirectSound* DirectSoundOf(const AudioDevice& dev) {
   IDirectSound* directSound = dev.GetDirectSound();
   if (!directSound) throw ObjectDisposedException();
   return directSound;
@@ -63,11 +67,12 @@ DWORD BytesFrom(HMMIO handle, DWORD offset) {
 
 }  // namespace
 
-OneShotSound::OneShotSound(AudioDevice& dev, const std::string& filePath, std::int32_t multiplex) {
+OneShotSound::OneShotSound(const AudioDevice& dev, const std::string& filePath, std::int32_t multiplex) {
   Guarded([&] {
     // Refused before the file is opened: there must be a buffer to load into.
     if (multiplex < 1)
-      throw ArgumentOutOfRangeException("multiplex", multiplex, "Specified argument was out of the range of valid values.");
+      throw ArgumentOutOfRangeException("multiplex", multiplex,
+                                        "Specified argument was out of the range of valid values.");
     soundBuffers.resize(static_cast<std::size_t>(multiplex));
     Load(dev, filePath);
   });
@@ -75,7 +80,7 @@ OneShotSound::OneShotSound(AudioDevice& dev, const std::string& filePath, std::i
 
 OneShotSound::~OneShotSound() { EndOfLife(); }
 
-void OneShotSound::Load(AudioDevice& dev, const std::string& filePath) {
+void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
   std::optional<std::u16string> path = WidePath(filePath);
   HMMIO handle = path ? mmioOpenW(path->data(), nullptr, MMIO_ALLOCBUF | MMIO_READ) : nullptr;
   if (!handle) throw FileNotFoundException();
@@ -114,7 +119,8 @@ void OneShotSound::Load(AudioDevice& dev, const std::string& filePath) {
     LPVOID samples = nullptr;
     DWORD lockedBytes = 0;
     ThrowExceptionForHR(last->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
-    const LONG read = mmioRead(handle, static_cast<HPSTR>(samples), static_cast<LONG>(std::min(chunk.cksize, lockedBytes)));
+    const LONG read =
+        mmioRead(handle, static_cast<HPSTR>(samples), static_cast<LONG>(std::min(chunk.cksize, lockedBytes)));
     // Unlocked before the short read is reported, so no buffer is released locked.
     ThrowExceptionForHR(last->Unlock(samples, lockedBytes, nullptr, 0));
     if (read < 0 || static_cast<DWORD>(read) != chunk.cksize) throw IOException();

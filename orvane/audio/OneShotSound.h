@@ -25,7 +25,7 @@ class OneShotSound : public AudioObject {
   // buffers, must be at least 1. A file that cannot be opened raises
   // FileNotFoundException; one that is not a WAVE file with a format chunk
   // and a complete data chunk after it raises IOException.
-  OneShotSound(AudioDevice& dev, const std::string& filePath, std::int32_t multiplex);
+  OneShotSound(const AudioDevice& dev, const std::string& filePath, std::int32_t multiplex);
   ~OneShotSound() override;
 
   // Starts the next buffer, once, from where it stands. A buffer still
@@ -42,7 +42,7 @@ class OneShotSound : public AudioObject {
   void DisposeImpl(bool disposing) override;
 
  private:
-  void Load(AudioDevice& dev, const std::string& filePath);
+  void Load(const AudioDevice& dev, const std::string& filePath);
 
   std::int32_t index = 0;
   std::vector<ComPtr<IDirectSoundBuffer>> soundBuffers;

@@ -11,6 +11,7 @@ namespace Orvane::System::Com {
 namespace {
 
 std::atomic<bool> enabled{false};
+std::atomic<bool> recordReleases{false};
 
 struct Planned {
   std::string method;
@@ -57,6 +58,7 @@ void Instrumentation::Reset() {
     state().planned.clear();
     hooks = state().resetHooks;
   }
+  recordReleases.store(false, std::memory_order_relaxed);
   for (ObjectBase* o : retired) delete o;
   for (auto& hook : hooks) hook();
 }
@@ -147,6 +149,9 @@ void Trace::Record(CallRecord record) {
   std::lock_guard lock(state().mutex);
   state().calls.push_back(std::move(record));
 }
+
+void Trace::RecordReleases(bool on) noexcept { recordReleases.store(on, std::memory_order_relaxed); }
+bool Trace::RecordsReleases() noexcept { return recordReleases.load(std::memory_order_relaxed); }
 
 void FaultPlan::Fail(std::string method, unsigned nth, HRESULT code) {
   std::lock_guard lock(state().mutex);

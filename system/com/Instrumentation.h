@@ -75,6 +75,11 @@ class Trace {
   static std::vector<std::string> Methods(std::string_view prefix = {});
   static void Clear();
   static void Record(CallRecord record);
+  // While on, every Release is traced too, as "<ledger class name>::Release"
+  // with the count left, so a test can see the order of releases. Reset()
+  // turns it off.
+  static void RecordReleases(bool on) noexcept;
+  static bool RecordsReleases() noexcept;
 };
 
 class FaultPlan {

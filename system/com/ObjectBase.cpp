@@ -27,6 +27,12 @@ ULONG ObjectBase::ReleaseImpl() noexcept {
       return 0;
     }
   } while (!refs_.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel));
+  if (Instrumentation::Enabled() && Trace::RecordsReleases()) {
+    try {
+      Trace::Record({std::string(className_) + "::Release", "refs=" + std::to_string(current - 1), S_OK});
+    } catch (...) {
+    }
+  }
   if (current > 1) return current - 1;
 
   released_.store(true, std::memory_order_release);

@@ -130,7 +130,7 @@ void DirectDraw::PrimaryReleased(Surface* primary) noexcept {
 }
 
 HRESULT DirectDraw::QueryOther(REFIID riid, void** ppv) {
-  if (riid == IID_IDirect3D7) return E_NOINTERFACE;
+  if (riid == IID_IDirect3D7) return CreateDirect3D(this, riid, ppv);
   return E_NOINTERFACE;
 }
 

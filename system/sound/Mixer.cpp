@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "system/sound/VoiceMixing.h"
 
 namespace Orvane::System::Sound {
 
-Mixer::Mixer() : mix_{} { voices_.reserve(64); }
+Mixer::Mixer() : mix_{}, source_{} { voices_.reserve(64); }
 
 void Mixer::Add(Voice* voice) {
   std::lock_guard lock(mutex_);
@@ -38,13 +37,9 @@ void Mixer::RenderChunk(std::int16_t* out, std::size_t frames) noexcept {
   for (Voice* voice : voices_) {
     if (!voice->playing) continue;
     std::lock_guard samples(voice->memory->mutex);
-    MixVoice(*voice, mix_, frames);
+    MixVoice(*voice, mix_, frames, source_);
   }
-  const float gain = masterGain_;
-  for (std::size_t i = 0; i < 2 * frames; ++i) {
-    const float v = std::clamp(mix_[i] * gain, -32768.0f, 32767.0f);
-    out[i] = static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
-  }
+  StoreMix(mix_, masterGain_, out, 2 * frames);
   framesRendered_ += frames;
 }
 

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "system/sound/Voice.h"
+#include "system/sound/VoiceMixing.h"
 
 namespace Orvane::System::Sound {
 
 class Mixer {
  public:
   static constexpr DWORD kRate = 44100;
-  static constexpr std::size_t kChunkFrames = 220;
+  static constexpr std::size_t kChunkFrames = kMaxChunkFrames;
 
   Mixer();
 
@@ -52,6 +53,7 @@ class Mixer {
   float masterGain_ = 1.0f;
   std::uint64_t framesRendered_ = 0;
   alignas(64) float mix_[2 * kChunkFrames];
+  alignas(64) float source_[2 * kSourceScratchFrames];
 };
 
 }  // namespace Orvane::System::Sound

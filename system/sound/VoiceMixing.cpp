@@ -1,117 +1,206 @@
 #include "system/sound/VoiceMixing.h"
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "system/sound/VoiceMixing.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
+HWY_BEFORE_NAMESPACE();
+namespace Orvane::System::Sound::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using Floats = hn::ScalableTag<float>;
+using Ints = hn::RebindToSigned<Floats>;
+using Unsigneds = hn::RebindToUnsigned<Floats>;
+
+// Frames [0, frames) of 16-bit samples to planar floats; `right` is null
+// for mono.
+void ConvertSigned16(const std::int16_t* src, std::size_t frames, float* left, float* right) {
+  const Floats df;
+  const Ints di;
+  const hn::Rebind<std::int16_t, Floats> d16;
+  const std::size_t n = hn::Lanes(df);
+  std::size_t i = 0;
+  if (!right) {
+    for (; i + n <= frames; i += n) hn::StoreU(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16, src + i))), df, left + i);
+    for (; i < frames; ++i) left[i] = src[i];
+    return;
+  }
+  for (; i + n <= frames; i += n) {
+    hn::Vec<decltype(d16)> l, r;
+    hn::LoadInterleaved2(d16, src + 2 * i, l, r);
+    hn::StoreU(hn::ConvertTo(df, hn::PromoteTo(di, l)), df, left + i);
+    hn::StoreU(hn::ConvertTo(df, hn::PromoteTo(di, r)), df, right + i);
+  }
+  for (; i < frames; ++i) {
+    left[i] = src[2 * i];
+    right[i] = src[2 * i + 1];
+  }
+}
+
+// The same for unsigned 8-bit samples, centred on 128 and scaled by 256.
+void ConvertUnsigned8(const unsigned char* src, std::size_t frames, float* left, float* right) {
+  const Floats df;
+  const Ints di;
+  const hn::Rebind<std::uint8_t, Floats> d8;
+  const std::size_t n = hn::Lanes(df);
+  const auto centre = hn::Set(di, 128);
+  const auto scale = hn::Set(df, 256.0f);
+  auto convert = [&](hn::Vec<decltype(d8)> v) {
+    return hn::Mul(hn::ConvertTo(df, hn::Sub(hn::PromoteTo(di, v), centre)), scale);
+  };
+  auto scalar = [](unsigned char v) { return static_cast<float>((static_cast<int>(v) - 128) * 256); };
+  std::size_t i = 0;
+  if (!right) {
+    for (; i + n <= frames; i += n) hn::StoreU(convert(hn::LoadU(d8, src + i)), df, left + i);
+    for (; i < frames; ++i) left[i] = scalar(src[i]);
+    return;
+  }
+  for (; i + n <= frames; i += n) {
+    hn::Vec<decltype(d8)> l, r;
+    hn::LoadInterleaved2(d8, src + 2 * i, l, r);
+    hn::StoreU(convert(l), df, left + i);
+    hn::StoreU(convert(r), df, right + i);
+  }
+  for (; i < frames; ++i) {
+    left[i] = scalar(src[2 * i]);
+    right[i] = scalar(src[2 * i + 1]);
+  }
+}
+
+// Adds `frames` output frames taken from the planar source at relative
+// positions start + j*step (32.32, start below 1 frame) into the interleaved
+// mix. A mono source (`right` null) goes to both sides.
+void Accumulate(const float* left, const float* right, std::uint64_t start, std::uint64_t step, std::size_t frames,
+                float gainLeft, float gainRight, float* mix) {
+  const Floats df;
+  const Ints di;
+  const Unsigneds du;
+  const std::size_t n = hn::Lanes(df);
+  const auto gl = hn::Set(df, gainLeft);
+  const auto gr = hn::Set(df, gainRight);
+  const bool stereo = right != nullptr;
+  auto add = [&](std::size_t j, hn::Vec<Floats> l, hn::Vec<Floats> r) {
+    hn::Vec<Floats> ml, mr;
+    hn::LoadInterleaved2(df, mix + 2 * j, ml, mr);
+    hn::StoreInterleaved2(hn::Add(ml, hn::Mul(l, gl)), hn::Add(mr, hn::Mul(r, gr)), df, mix + 2 * j);
+  };
+  std::size_t j = 0;
+  if (step == (std::uint64_t{1} << 32) && start == 0) {
+    // Same rate, on a frame: no interpolation.
+    for (; j + n <= frames; j += n) {
+      const auto l = hn::LoadU(df, left + j);
+      add(j, l, stereo ? hn::LoadU(df, right + j) : l);
+    }
+    for (; j < frames; ++j) {
+      mix[2 * j] += left[j] * gainLeft;
+      mix[2 * j + 1] += (stereo ? right[j] : left[j]) * gainRight;
+    }
+    return;
+  }
+  // Lanes work in 9.23 fixed point relative to the source span (which is
+  // under 512 frames); each vector restarts from the exact 32.32 position.
+  const auto laneSteps = hn::Mul(hn::Iota(du, 0), hn::Set(du, static_cast<std::uint32_t>(step >> 9)));
+  const auto fractionMask = hn::Set(du, 0x7FFFFFu);
+  const auto fractionScale = hn::Set(df, 0x1p-23f);
+  auto lerp = [](hn::Vec<Floats> a, hn::Vec<Floats> b, hn::Vec<Floats> t) { return hn::Add(a, hn::Mul(hn::Sub(b, a), t)); };
+  // Up to the output rate, the frames one vector of output needs lie within
+  // one vector of source from the first lane's frame: a lane permutation
+  // picks them, much cheaper than a gather.
+  const bool withinVector = step <= (std::uint64_t{1} << 32);
+  for (; j + n <= frames; j += n) {
+    const auto first = static_cast<std::uint32_t>((start + j * step) >> 9);
+    const auto position = hn::Add(hn::Set(du, first), laneSteps);
+    const auto index = hn::BitCast(di, hn::ShiftRight<23>(position));
+    const auto t = hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::And(position, fractionMask))), fractionScale);
+    if (withinVector) {
+      const std::size_t base = first >> 23;
+      const auto lanes = hn::IndicesFromVec(df, hn::Sub(index, hn::Set(di, static_cast<std::int32_t>(base))));
+      const auto l = lerp(hn::TableLookupLanes(hn::LoadU(df, left + base), lanes),
+                          hn::TableLookupLanes(hn::LoadU(df, left + base + 1), lanes), t);
+      add(j, l,
+          stereo ? lerp(hn::TableLookupLanes(hn::LoadU(df, right + base), lanes),
+                        hn::TableLookupLanes(hn::LoadU(df, right + base + 1), lanes), t)
+                 : l);
+    } else {
+      const auto l = lerp(hn::GatherIndex(df, left, index), hn::GatherIndex(df, left + 1, index), t);
+      add(j, l, stereo ? lerp(hn::GatherIndex(df, right, index), hn::GatherIndex(df, right + 1, index), t) : l);
+    }
+  }
+  for (; j < frames; ++j) {
+    const std::uint64_t position = start + j * step;
+    const std::size_t index = static_cast<std::size_t>(position >> 32);
+    const float t = static_cast<float>(static_cast<std::int32_t>((position >> 8) & 0xFFFFFF)) * 0x1p-24f;
+    const float l = left[index] + (left[index + 1] - left[index]) * t;
+    const float r = stereo ? right[index] + (right[index + 1] - right[index]) * t : l;
+    mix[2 * j] += l * gainLeft;
+    mix[2 * j + 1] += r * gainRight;
+  }
+}
+
+void Store(const float* mix, float gain, std::int16_t* out, std::size_t samples) {
+  const Floats df;
+  const Ints di;
+  const hn::Rebind<std::int16_t, Floats> d16;
+  const std::size_t n = hn::Lanes(df);
+  const auto g = hn::Set(df, gain);
+  const auto low = hn::Set(df, -32768.0f);
+  const auto high = hn::Set(df, 32767.0f);
+  const auto half = hn::Set(df, 0.5f);
+  std::size_t i = 0;
+  for (; i + n <= samples; i += n) {
+    const auto v = hn::Min(hn::Max(hn::Mul(hn::LoadU(df, mix + i), g), low), high);
+    const auto rounded = hn::ConvertTo(di, hn::Add(v, hn::CopySign(half, v)));
+    hn::StoreU(hn::DemoteTo(d16, rounded), d16, out + i);
+  }
+  for (; i < samples; ++i) {
+    const float v = std::clamp(mix[i] * gain, -32768.0f, 32767.0f);
+    out[i] = static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+  }
+}
+
+}  // namespace Orvane::System::Sound::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace Orvane::System::Sound {
+
+HWY_EXPORT(ConvertSigned16);
+HWY_EXPORT(ConvertUnsigned8);
+HWY_EXPORT(Accumulate);
+HWY_EXPORT(Store);
 
 static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
 
 namespace {
 
-// Sample readers: frame i, channel c, on the 16-bit scale.
-struct Signed16 {
-  const std::int16_t* words;
-  float operator()(std::size_t index) const noexcept { return static_cast<float>(words[index]); }
-};
-struct Unsigned8 {
-  const unsigned char* bytes;
-  float operator()(std::size_t index) const noexcept {
-    return static_cast<float>((static_cast<int>(bytes[index]) - 128) * 256);
-  }
-};
-
-// The fraction of a 32.32 position as a float in [0, 1), exact to 2^-24.
-inline float FractionOf(std::uint64_t position) noexcept {
-  return static_cast<float>(static_cast<std::int32_t>((position >> 8) & 0xFFFFFF)) * 0x1p-24f;
-}
-
-// Output frames, from `position` on, whose two source frames both lie
-// below `lastFrame` + 1, i.e. that need no wrap or end handling.
-inline std::size_t FramesInside(std::uint64_t position, std::uint64_t step, std::uint32_t lastFrame,
-                                std::size_t wanted) noexcept {
-  const std::uint64_t limit = std::uint64_t{lastFrame} << 32;
-  if (position >= limit) return 0;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, (limit - position - 1) / step + 1));
-}
-
-template <int Channels, class Read>
-void MixInside(Read read, std::uint64_t& position, std::uint64_t step, float gainLeft, float gainRight,
-               float* mix, std::size_t count) noexcept {
-  std::uint64_t pos = position;
-  if (step == kFrameOne && (pos & (kFrameOne - 1)) == 0) {
-    // Same rate, on a frame: a plain scaled copy.
-    const std::size_t first = static_cast<std::size_t>(pos >> 32) * Channels;
-    for (std::size_t j = 0; j < count; ++j) {
-      const float left = read(first + j * Channels);
-      const float right = Channels == 2 ? read(first + j * Channels + 1) : left;
-      mix[2 * j] += left * gainLeft;
-      mix[2 * j + 1] += right * gainRight;
-    }
-    position = pos + count * step;
-    return;
-  }
-  for (std::size_t j = 0; j < count; ++j, pos += step) {
-    const std::size_t at = static_cast<std::size_t>(pos >> 32) * Channels;
-    const float t = FractionOf(pos);
-    const float a = read(at);
-    const float left = a + (read(at + Channels) - a) * t;
-    float right = left;
-    if constexpr (Channels == 2) {
-      const float b = read(at + 1);
-      right = b + (read(at + 3) - b) * t;
-    }
-    mix[2 * j] += left * gainLeft;
-    mix[2 * j + 1] += right * gainRight;
-  }
-  position = pos;
-}
-
-// One output frame between the last source frame and what follows it.
-template <int Channels, class Read>
-void MixLastFrame(Read read, const Voice& voice, float* mix) noexcept {
-  const std::size_t at = static_cast<std::size_t>(voice.frames - 1) * Channels;
-  const float t = FractionOf(voice.position);
-  for (int c = 0; c < 2; ++c) {
-    const int channel = Channels == 2 ? c : 0;
-    const float a = read(at + channel);
-    const float next = voice.looping ? read(static_cast<std::size_t>(channel)) : 0.0f;
-    mix[c] += (a + (next - a) * t) * (c == 0 ? voice.gainLeft : voice.gainRight);
-  }
-}
-
-template <int Channels, class Read>
-void Mix(Read read, Voice& voice, float* mix, std::size_t count) noexcept {
-  const std::uint64_t end = std::uint64_t{voice.frames} << 32;
+// Source frames [first, first + count) of the voice as planar floats: past
+// the end, a looping voice starts over and a one-shot one is silent.
+void GatherSource(const Voice& voice, std::uint64_t first, std::size_t count, float* left, float* right) {
+  const std::size_t channels = voice.format.channels;
   std::size_t done = 0;
+  std::uint64_t frame = first;
   while (done < count) {
-    if (voice.position >= end) {
+    if (frame >= voice.frames) {
       if (!voice.looping) {
-        voice.playing = false;
-        voice.position = 0;
+        std::fill(left + done, left + count, 0.0f);
+        if (right) std::fill(right + done, right + count, 0.0f);
         return;
       }
-      voice.position %= end;
+      frame %= voice.frames;
     }
-    const std::size_t inside = FramesInside(voice.position, voice.step, voice.frames - 1, count - done);
-    if (inside > 0) {
-      MixInside<Channels>(read, voice.position, voice.step, voice.gainLeft, voice.gainRight, mix + 2 * done,
-                          inside);
-      done += inside;
-    } else {
-      MixLastFrame<Channels>(read, voice, mix + 2 * done);
-      voice.position += voice.step;
-      ++done;
-    }
-  }
-  if (voice.position >= end) {
-    if (voice.looping) {
-      voice.position %= end;
-    } else {
-      voice.playing = false;
-      voice.position = 0;
-    }
+    const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, voice.frames - frame));
+    float* r = right ? right + done : nullptr;
+    if (voice.format.bitsPerSample == 16)
+      HWY_DYNAMIC_DISPATCH(ConvertSigned16)(voice.memory->Words() + frame * channels, run, left + done, r);
+    else
+      HWY_DYNAMIC_DISPATCH(ConvertUnsigned8)(voice.memory->Bytes() + frame * channels, run, left + done, r);
+    done += run;
+    frame += run;
   }
 }
 
@@ -130,16 +219,37 @@ std::uint64_t StepFor(DWORD sourceRate, DWORD outputRate) noexcept {
   return (std::uint64_t{sourceRate} << 32) / outputRate;
 }
 
-void MixVoice(Voice& voice, float* mix, std::size_t count) noexcept {
-  if (voice.frames == 0 || voice.step == 0) return;
-  const bool stereo = voice.format.channels == 2;
-  if (voice.format.bitsPerSample == 16) {
-    const Signed16 read{voice.memory->Words()};
-    stereo ? Mix<2>(read, voice, mix, count) : Mix<1>(read, voice, mix, count);
-  } else {
-    const Unsigned8 read{voice.memory->Bytes()};
-    stereo ? Mix<2>(read, voice, mix, count) : Mix<1>(read, voice, mix, count);
+void MixVoice(Voice& voice, float* mix, std::size_t count, float* scratch) noexcept {
+  if (voice.frames == 0 || voice.step == 0 || count == 0) return;
+  const std::uint64_t end = std::uint64_t{voice.frames} << 32;
+  const std::uint64_t step = voice.step;
+  // A one-shot voice sounds only while its position is inside the buffer.
+  std::size_t frames = count;
+  if (!voice.looping)
+    frames = static_cast<std::size_t>(std::min<std::uint64_t>(count, (end - voice.position - 1) / step + 1));
+
+  const std::uint64_t first = voice.position >> 32;
+  const std::uint64_t start = voice.position & 0xFFFFFFFFu;
+  const std::size_t sourceFrames = static_cast<std::size_t>(((start + (frames - 1) * step) >> 32) + 2);
+  float* left = scratch;
+  float* right = voice.format.channels == 2 ? scratch + kSourceScratchFrames : nullptr;
+  GatherSource(voice, first, sourceFrames, left, right);
+  HWY_DYNAMIC_DISPATCH(Accumulate)(left, right, start, step, frames, voice.gainLeft, voice.gainRight, mix);
+
+  voice.position += frames * step;
+  if (voice.position >= end) {
+    if (voice.looping) {
+      voice.position %= end;
+    } else {
+      voice.playing = false;
+      voice.position = 0;
+    }
   }
 }
 
+void StoreMix(const float* mix, float gain, std::int16_t* out, std::size_t samples) noexcept {
+  HWY_DYNAMIC_DISPATCH(Store)(mix, gain, out, samples);
+}
+
 }  // namespace Orvane::System::Sound
+#endif  // HWY_ONCE

@@ -1,5 +1,6 @@
 #include "system/sound/WavWriter.h"
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -9,15 +10,25 @@
 namespace Orvane::System::Sound {
 
 namespace {
-void Put16(std::vector<unsigned char>& out, std::uint32_t v) {
-  out.push_back(static_cast<unsigned char>(v));
-  out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-void PutTag(std::vector<unsigned char>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+// Little-endian fields into a byte buffer.
+class Bytes {
+ public:
+  explicit Bytes(unsigned char* at) : at_(at) {}
+  void U16(std::uint32_t v) {
+    *at_++ = static_cast<unsigned char>(v);
+    *at_++ = static_cast<unsigned char>(v >> 8);
+  }
+  void U32(std::uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  void Tag(const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) *at_++ = static_cast<unsigned char>(tag[i]);
+  }
+
+ private:
+  unsigned char* at_;
+};
 }  // namespace
 
 void WavWriter::Write(const std::string& path, const std::int16_t* samples, std::size_t frames,
@@ -25,24 +36,25 @@ void WavWriter::Write(const std::string& path, const std::int16_t* samples, std:
   const std::uint64_t dataBytes = std::uint64_t{frames} * channels * 2;
   if (channels == 0 || dataBytes > std::numeric_limits<std::uint32_t>::max() - 44)
     throw std::runtime_error("WAV file too large or without channels: " + path);
-  std::vector<unsigned char> header;
-  PutTag(header, "RIFF");
-  Put32(header, static_cast<std::uint32_t>(36 + dataBytes));
-  PutTag(header, "WAVE");
-  PutTag(header, "fmt ");
-  Put32(header, 16);
-  Put16(header, 1);  // PCM
-  Put16(header, channels);
-  Put32(header, samplesPerSec);
-  Put32(header, samplesPerSec * channels * 2);
-  Put16(header, channels * 2u);
-  Put16(header, 16);
-  PutTag(header, "data");
-  Put32(header, static_cast<std::uint32_t>(dataBytes));
+  std::array<unsigned char, 44> header{};
+  Bytes h(header.data());
+  h.Tag("RIFF");
+  h.U32(static_cast<std::uint32_t>(36 + dataBytes));
+  h.Tag("WAVE");
+  h.Tag("fmt ");
+  h.U32(16);
+  h.U16(1);  // PCM
+  h.U16(channels);
+  h.U32(samplesPerSec);
+  h.U32(samplesPerSec * channels * 2);
+  h.U16(channels * 2u);
+  h.U16(16);
+  h.Tag("data");
+  h.U32(static_cast<std::uint32_t>(dataBytes));
 
-  std::vector<unsigned char> body;
-  body.reserve(static_cast<std::size_t>(dataBytes));
-  for (std::size_t i = 0; i < frames * channels; ++i) Put16(body, static_cast<std::uint16_t>(samples[i]));
+  std::vector<unsigned char> body(static_cast<std::size_t>(dataBytes));
+  Bytes b(body.data());
+  for (std::size_t i = 0; i < frames * channels; ++i) b.U16(static_cast<std::uint16_t>(samples[i]));
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) throw std::runtime_error("cannot create " + path);

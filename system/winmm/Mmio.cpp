@@ -39,8 +39,8 @@ void Record(const char* method, HRESULT result) noexcept {
 
 constexpr DWORD kAccessFlags = MMIO_READ | MMIO_WRITE | MMIO_READWRITE;
 constexpr DWORD kShareFlags = 0x70;
-constexpr DWORD kKnownFlags = kAccessFlags | kShareFlags | MMIO_PARSE | MMIO_DELETE | MMIO_CREATE | MMIO_EXIST |
-                              MMIO_ALLOCBUF | MMIO_GETTEMP;
+constexpr DWORD kKnownFlags =
+    kAccessFlags | kShareFlags | MMIO_PARSE | MMIO_DELETE | MMIO_CREATE | MMIO_EXIST | MMIO_ALLOCBUF | MMIO_GETTEMP;
 
 MMRESULT Open(LPWSTR name, const MMIOINFO* info, DWORD flags, HMMIO& handle, std::size_t& bufferSize) {
   if (!name) return MMSYSERR_INVALPARAM;

@@ -61,7 +61,8 @@ MMRESULT MmioFile::Open(const std::string& path, std::size_t bufferSize, ComPtr<
   }
   std::int64_t size = info.st_size;
   // A buffer larger than the file would never fill.
-  if (bufferSize > 0) bufferSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, static_cast<std::int64_t>(bufferSize)));
+  if (bufferSize > 0)
+    bufferSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, static_cast<std::int64_t>(bufferSize)));
   try {
     out = ComPtr<MmioFile>::Attach(new MmioFile(fd, size, bufferSize));
   } catch (const std::bad_alloc&) {

@@ -8,9 +8,7 @@
 
 namespace Orvane::Testing::Riff {
 
-inline std::string Le16(std::uint16_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
+inline std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 inline std::string Le32(std::uint32_t v) {
   return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
@@ -35,7 +33,7 @@ inline std::string UnpaddedChunk(std::string_view id, std::string_view data) {
 }
 
 // A RIFF or LIST chunk: its form type, then its subchunks.
-inline std::string Form(std::string_view id, std::string_view type, std::string_view body) {
+inline std::string FormChunk(std::string_view id, std::string_view type, std::string_view body) {
   return Chunk(id, std::string(type) + std::string(body));
 }
 
@@ -44,7 +42,7 @@ inline std::string FormDeclaring(std::string_view id, std::uint32_t declaredSize
   return Header(id, declaredSize) + std::string(type) + std::string(body);
 }
 
-inline std::string Wave(std::string_view body) { return Form("RIFF", "WAVE", body); }
+inline std::string Wave(std::string_view body) { return FormChunk("RIFF", "WAVE", body); }
 
 // The 16 bytes of a PCM format record.
 inline std::string PcmFormat(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {

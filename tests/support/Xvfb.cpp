@@ -123,7 +123,11 @@ XScreenImage Xvfb::ReadScreen() const {
   const std::uint32_t greenMask = BigEndian32(bytes, 60);
   const std::uint32_t blueMask = BigEndian32(bytes, 64);
   const std::uint32_t colours = BigEndian32(bytes, 76);
-  if (format != 2 || bitsPerPixel != 32) throw std::runtime_error("xwd: expected a 32-bit ZPixmap");
+  // A screen holding windows of several visuals comes as packed 24-bit
+  // pixels (in lines as long as 32-bit ones), a plain one as 32-bit pixels.
+  const std::uint32_t pixelBytes = bitsPerPixel / 8;
+  if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || std::uint64_t{pixelBytes} * width > bytesPerLine)
+    throw std::runtime_error("xwd: expected a 24- or 32-bit ZPixmap");
   const std::size_t data = std::size_t{headerSize} + std::size_t{colours} * 12;
   if (data + std::size_t{bytesPerLine} * height > bytes.size()) throw std::runtime_error("xwd: short image");
 
@@ -133,12 +137,12 @@ XScreenImage Xvfb::ReadScreen() const {
   image.rgb.resize(std::size_t{width} * height);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned char* p = &bytes[data + std::size_t{y} * bytesPerLine + std::size_t{x} * 4];
-      const std::uint32_t v = byteOrder == 0
-                                  ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                        std::uint32_t{p[3]} << 24
-                                  : std::uint32_t{p[3]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[1]} << 16 |
-                                        std::uint32_t{p[0]} << 24;
+      const unsigned char* p = &bytes[data + std::size_t{y} * bytesPerLine + std::size_t{x} * pixelBytes];
+      std::uint32_t v = 0;
+      for (std::uint32_t i = 0; i < pixelBytes; ++i) {
+        const std::uint32_t at = byteOrder == 0 ? i : pixelBytes - 1 - i;
+        v |= std::uint32_t{p[at]} << (8 * i);
+      }
       const std::uint32_t r = (v & redMask) >> ShiftOf(redMask);
       const std::uint32_t g = (v & greenMask) >> ShiftOf(greenMask);
       const std::uint32_t b = (v & blueMask) >> ShiftOf(blueMask);

@@ -28,6 +28,7 @@ class Rasterizer {
   // The viewport is kept inside the target.
   void SetTarget(const PixelView& target, const ClipRect& viewport) noexcept;
   const PixelView& Target() const noexcept { return target_; }
+  const ClipRect& Clip() const noexcept { return clip_; }
 
   // Draws pre-transformed triangles. Answers the refusal of CheckState,
   // DDERR_UNSUPPORTED for points and lines, D3DERR_INVALIDPRIMITIVETYPE for

@@ -1,5 +1,3 @@
-#include "orvane/audio/OneShotSound.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 
 #include "host/Form.h"
 #include "orvane/audio/AudioDevice.h"
+#include "orvane/audio/OneShotSound.h"
 #include "orvane/lifetime/Exceptions.h"
 #include "system/com/Instrumentation.h"
 #include "system/com/ObjectBase.h"
@@ -48,7 +47,8 @@ std::string Samples8(const std::vector<std::uint8_t>& samples) { return {samples
 std::vector<std::int16_t> Signal(std::size_t count, int seed = 1) {
   std::vector<std::int16_t> out(count);
   for (std::size_t i = 0; i < count; ++i)
-    out[i] = static_cast<std::int16_t>(static_cast<int>((i * 977 + static_cast<std::size_t>(seed) * 31) % 40000) - 20000);
+    out[i] =
+        static_cast<std::int16_t>(static_cast<int>((i * 977 + static_cast<std::size_t>(seed) * 31) % 40000) - 20000);
   return out;
 }
 
@@ -59,15 +59,16 @@ std::string WaveFile(const std::string& fmt, const std::string& data, const std:
 // Interleaved stereo frames the mix must hold for 16-bit samples at `gain`.
 std::vector<std::int16_t> Expected16(const std::vector<std::int16_t>& samples, int channels, double gain) {
   std::vector<std::int16_t> out;
-  for (std::size_t i = 0; i + static_cast<std::size_t>(channels) <= samples.size(); i += static_cast<std::size_t>(channels)) {
+  for (std::size_t i = 0; i + static_cast<std::size_t>(channels) <= samples.size();
+       i += static_cast<std::size_t>(channels)) {
     out.push_back(static_cast<std::int16_t>(std::lround(samples[i] * gain)));
     out.push_back(static_cast<std::int16_t>(std::lround(samples[i + static_cast<std::size_t>(channels) - 1] * gain)));
   }
   return out;
 }
 
-::testing::AssertionResult SameSamples(const std::vector<std::int16_t>& actual, const std::vector<std::int16_t>& expected,
-                                       int tolerance = 1) {
+::testing::AssertionResult SameSamples(const std::vector<std::int16_t>& actual,
+                                       const std::vector<std::int16_t>& expected, int tolerance = 1) {
   if (actual.size() < expected.size())
     return ::testing::AssertionFailure() << "only " << actual.size() << " samples, expected " << expected.size();
   for (std::size_t i = 0; i < expected.size(); ++i)
@@ -184,12 +185,15 @@ TEST_F(OneShotSoundTest, LoadsWaveLayoutsAndPlaysTheirSamples) {
       {"16-bit mono", WaveFile(fmtMono, Samples16(mono)), Expected16(mono, 1, 1.0)},
       {"16-bit stereo", WaveFile(fmtStereo, Samples16(stereo)), Expected16(stereo, 2, 1.0)},
       {"8-bit mono, odd data with its pad", WaveFile(fmt8, Samples8(bytes8)), expected8},
-      {"odd data without a pad at the end", Wave(Chunk("fmt ", fmt8) + UnpaddedChunk("data", Samples8(bytes8))), expected8},
-      {"LIST and fact between", WaveFile(fmtMono, Samples16(mono), Form("LIST", "INFO", Chunk("INAM", "hit")) + Chunk("fact", Le32(600))),
+      {"odd data without a pad at the end", Wave(Chunk("fmt ", fmt8) + UnpaddedChunk("data", Samples8(bytes8))),
+       expected8},
+      {"LIST and fact between",
+       WaveFile(fmtMono, Samples16(mono), FormChunk("LIST", "INFO", Chunk("INAM", "hit")) + Chunk("fact", Le32(600))),
        Expected16(mono, 1, 1.0)},
       {"odd chunk before fmt", Wave(Chunk("junk", "abc") + body16), Expected16(mono, 1, 1.0)},
       {"18-byte fmt with cbSize 22", WaveFile(fmtMono + Le16(22), Samples16(mono)), Expected16(mono, 1, 1.0)},
-      {"40-byte fmt", WaveFile(fmtMono + Le16(22) + std::string(22, '\x7F'), Samples16(mono)), Expected16(mono, 1, 1.0)},
+      {"40-byte fmt", WaveFile(fmtMono + Le16(22) + std::string(22, '\x7F'), Samples16(mono)),
+       Expected16(mono, 1, 1.0)},
       {"RIFF size 36", FormDeclaring("RIFF", 36, "WAVE", body16), Expected16(mono, 1, 1.0)},
       {"RIFF size 4", FormDeclaring("RIFF", 4, "WAVE", body16), Expected16(mono, 1, 1.0)},
       {"RIFF size past the end", FormDeclaring("RIFF", 0x7FFFFFF0, "WAVE", body16), Expected16(mono, 1, 1.0)},
@@ -241,8 +245,8 @@ TEST_F(OneShotSoundTest, BadFilesFailBeforeAnyBuffer) {
     const char* what;
     std::string file;
   } cases[] = {
-      {"form type not WAVE", Form("RIFF", "AVI ", Chunk("fmt ", fmt) + Chunk("data", data))},
-      {"not RIFF", Form("LIST", "WAVE", Chunk("fmt ", fmt) + Chunk("data", data))},
+      {"form type not WAVE", FormChunk("RIFF", "AVI ", Chunk("fmt ", fmt) + Chunk("data", data))},
+      {"not RIFF", FormChunk("LIST", "WAVE", Chunk("fmt ", fmt) + Chunk("data", data))},
       {"data before fmt", Wave(Chunk("data", data) + Chunk("fmt ", fmt))},
       {"no fmt", Wave(Chunk("data", data))},
       {"no data", Wave(Chunk("fmt ", fmt))},
@@ -317,11 +321,21 @@ TEST_F(OneShotSoundTest, LoadsWithTheCallsInOrder) {
   for (const std::string& m : Com::Trace::Methods())
     if (m.rfind("mmio", 0) == 0 || m.rfind("IDirectSound::", 0) == 0 || m.rfind("IDirectSoundBuffer::", 0) == 0)
       calls.push_back(m);
-  const std::vector<std::string> expected = {
-      "mmioOpenW",   "mmioDescend", "mmioDescend",   "mmioRead",
-      "mmioAscend",  "mmioDescend", "mmioSeek",      "mmioSeek",
-      "IDirectSound::CreateSoundBuffer", "IDirectSound::DuplicateSoundBuffer", "IDirectSound::DuplicateSoundBuffer",
-      "IDirectSoundBuffer::Lock", "mmioRead", "IDirectSoundBuffer::Unlock", "mmioClose"};
+  const std::vector<std::string> expected = {"mmioOpenW",
+                                             "mmioDescend",
+                                             "mmioDescend",
+                                             "mmioRead",
+                                             "mmioAscend",
+                                             "mmioDescend",
+                                             "mmioSeek",
+                                             "mmioSeek",
+                                             "IDirectSound::CreateSoundBuffer",
+                                             "IDirectSound::DuplicateSoundBuffer",
+                                             "IDirectSound::DuplicateSoundBuffer",
+                                             "IDirectSoundBuffer::Lock",
+                                             "mmioRead",
+                                             "IDirectSoundBuffer::Unlock",
+                                             "mmioClose"};
   EXPECT_EQ(calls, expected);
   // All three buffers stand stopped at 0, at the volume DirectSound gives a new buffer.
   ASSERT_EQ(SoundBuffers().size(), 3u);
@@ -364,10 +378,12 @@ TEST_F(OneShotSoundTest, AFaultAtEveryStepLeavesNothingHeld) {
     EXPECT_TRUE(SoundBuffers().empty());
     EXPECT_EQ(Com::Ledger::LiveCount("MmioFile"), 0u);
     const auto methods = Com::Trace::Methods();
-    EXPECT_EQ(std::count(methods.begin(), methods.end(), "mmioClose"), s.nth == 1 && s.method == std::string("mmioOpenW") ? 0 : 1);
+    const bool opened = s.method != std::string("mmioOpenW");
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "mmioClose"), opened ? 1 : 0);
     // A short read of the samples still gives the lock back.
-    if (s.method == std::string("mmioRead") && s.nth == 2)
+    if (s.method == std::string("mmioRead") && s.nth == 2) {
       EXPECT_EQ(std::count(methods.begin(), methods.end(), "IDirectSoundBuffer::Unlock"), 1);
+    }
   }
   EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, file.Path(), 3); }), "none");
 }
@@ -546,7 +562,10 @@ TEST_F(OneShotSoundTest, PlaysAFileFromTheSystem) {
   // Read the file independently: fmt at 12, data at 36, as this file lays them out.
   ASSERT_EQ(bytes.substr(12, 4), "fmt ");
   ASSERT_EQ(bytes.substr(36, 4), "data");
-  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8); };
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                                 << 8);
+  };
   ASSERT_EQ(u16(22), 1);  // mono
   ASSERT_EQ(u16(34), 16);
   const std::uint32_t rate = u16(24) | static_cast<std::uint32_t>(u16(26)) << 16;

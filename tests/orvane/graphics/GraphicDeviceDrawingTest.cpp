@@ -54,6 +54,8 @@ class DrawingTest : public WindowedDeviceTest {
       for (int x = 0; x < 8; ++x) picture.SetPixel(x, y, Texel(x, y));
     texture = device->CreateTexture(picture, Color::Empty);
     device->Fill(Color::Black);
+    // Drawing happens inside a scene.
+    device->BeginScene();
   }
   std::uint32_t At(int x, int y) { return Rgb(PixelAt(BackBuffer(0), x, y)); }
 

@@ -71,8 +71,10 @@ TEST_F(PresentTest, ShiftsTheHistoryHighestFirstThenCopiesBufferZero) {
 TEST_F(PresentTest, TheFrameArrivesInTheWindowPixelForPixel) {
   // Four quadrants of different colours, so a shifted or scaled copy shows.
   device->Fill(Color::FromRgb(10, 20, 30));
+  device->BeginScene();
   device->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 24}, {32, 24}}, Color::FromRgb(200, 0, 0));
   device->Paint(std::vector<PointF>{{32, 24}, {64, 24}, {32, 48}, {64, 48}}, Color::FromRgb(0, 0, 200));
+  device->EndScene();
   device->SetPresentTarget(form);
   ASSERT_TRUE(device->Present());
 
@@ -96,7 +98,9 @@ TEST_F(PresentTest, ASmallerClientGetsTheWholeFrameScaledDown) {
   auto small = MakeForm({Width / 2, Height / 2}, {300, 100});
   // Left half red, right half blue: scaled to half, the boundary moves to 16.
   device->Fill(Color::Blue);
+  device->BeginScene();
   device->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 48}, {32, 48}}, Color::Red);
+  device->EndScene();
   device->SetPresentTarget(small);
   Trace::Clear();
   ASSERT_TRUE(device->Present());
@@ -141,25 +145,24 @@ TEST_F(PresentTest, AnyOtherFailureOfThePresentationRaises) {
 }
 
 TEST_F(PresentTest, NothingIsCopiedForAClientAreaWithNothingToShow) {
-  struct Case {
-    const char* what;
-    Size client;
-    Point at;
-  };
-  // Wholly left of or above the screen; an empty client area.
-  const Case cases[] = {
-      {"left", {Width, Height}, {-Width - 10, 50}},
-      {"above", {Width, Height}, {50, -Height - 10}},
-      {"no width", {0, Height}, {50, 50}},
-      {"no height", {Width, 0}, {50, 50}},
-  };
-  for (const Case& c : cases) {
-    auto target = MakeForm(c.client, c.at);
+  // Wholly left of or above the screen.
+  const Point offScreen[] = {{-Width - 10, 50}, {50, -Height - 10}};
+  for (const Point at : offScreen) {
+    auto target = MakeForm({Width, Height}, at);
     device->SetPresentTarget(target);
     Trace::Clear();
-    EXPECT_TRUE(device->Present()) << c.what;
+    EXPECT_TRUE(device->Present()) << at.X << "," << at.Y;
     // Only the two history copies.
-    EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 2u) << c.what;
+    EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 2u) << at.X << "," << at.Y;
+  }
+  // An empty client area, as a minimised window has.
+  const Rectangle empty[] = {{5, 5, 0, Height}, {5, 5, Width, 0}};
+  for (const Rectangle bounds : empty) {
+    auto target = std::make_shared<Control>(*form, bounds);
+    device->SetPresentTarget(target);
+    Trace::Clear();
+    EXPECT_TRUE(device->Present()) << bounds.Width << "x" << bounds.Height;
+    EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 2u) << bounds.Width << "x" << bounds.Height;
   }
 }
 

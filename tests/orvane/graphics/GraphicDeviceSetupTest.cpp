@@ -102,6 +102,31 @@ TEST(GraphicDeviceSetupTest, AWindowedDeviceOpensInTheGivenOrder) {
   device->Dispose();
 }
 
+TEST(GraphicDeviceSetupTest, WithoutEitherMonotoneOperationNoMonotoneBlockIsRecorded) {
+  ASSERT_TRUE(MonotoneSupported());
+  for (DWORD withheld : {D3DTEXOPCAPS_BLENDFACTORALPHA, D3DTEXOPCAPS_DOTPRODUCT3}) {
+    System::Com::Instrumentation::Reset();
+    System::Display::Direct3DCaps::WithholdTextureOps(withheld);
+    Chain chain;
+    Trace::Clear();
+    auto device = std::make_shared<GraphicDevice>(16, 16, 1, chain);
+    EXPECT_EQ(CallsTo("IDirect3DDevice7::"), SetupCalls(false, Text(chain->at(0)->GetDDSurface()), 16, 16))
+        << Hex(withheld);
+
+    // Monotone mode cannot be switched on: a source still gets the texture block.
+    Bitmap picture(2, 2);
+    auto texture = device->CreateTexture(picture, Color::Empty);
+    device->PrepareSource(texture);
+    const std::string textureBlock = CallsTo("IDirect3DDevice7::ApplyStateBlock").back();
+    device->UnprepareSource();
+    device->SetMonotoneMode(true);
+    Trace::Clear();
+    device->PrepareSource(texture);
+    EXPECT_EQ(CallsTo("IDirect3DDevice7::ApplyStateBlock"), (std::vector<std::string>{textureBlock}));
+    device->Dispose();
+  }
+}
+
 TEST(GraphicDeviceSetupTest, AFullScreenDeviceTakesTheModeAndOneBackBuffer) {
   Form form("full screen", {320, 200});
   Chain chain;
@@ -224,6 +249,25 @@ TEST(GraphicDeviceSetupTest, DisposeEmptiesTheSharedArrayAndDetachesInOrder) {
   device->Dispose();
   texture.reset();
   targets.clear();
+  ExpectAllReleased();
+}
+
+TEST(GraphicDeviceSetupTest, ReleasesEachReferenceInItsOrder) {
+  Chain chain;
+  auto device = std::make_shared<GraphicDevice>(16, 16, 2, chain);
+  Bitmap picture(2, 2);
+  auto texture = device->CreateTexture(picture, Color::Empty);
+  device->PrepareSource(texture);
+  Trace::Clear();
+  Trace::RecordReleases(true);
+  device->Dispose();
+  const auto calls = Trace::Methods();
+  EXPECT_TRUE(InOrder(calls, {"DirectDrawSurface::Release", "DirectDrawSurface::Release", "IDirect3DDevice7::SetTexture",
+                              Direct3DDeviceClass + "::Release", Direct3DClass + "::Release",
+                              "IDirectDrawSurface7::SetClipper", "DirectDrawClipper::Release",
+                              "DirectDrawSurface::Release", "DirectDraw::Release"}))
+      << Joined(calls);
+  texture.reset();
   ExpectAllReleased();
 }
 

@@ -16,6 +16,7 @@
 #include "orvane/graphics/RenderTarget.h"
 #include "orvane/lifetime/Exceptions.h"
 #include "system/com/Instrumentation.h"
+#include "system/display/Direct3DCaps.h"
 #include "system/display/TraceText.h"
 
 namespace Orvane::Testing {
@@ -38,39 +39,57 @@ inline std::string Call(const std::string& method, const std::string& arguments 
   return method + "(" + arguments + ")";
 }
 inline std::string RenderStateCall(DWORD state, DWORD value) {
-  return Call("IDirect3DDevice7::SetRenderState",
-              "state=" + std::to_string(state) + " value=" + System::Display::Hex(value));
+  return Call("IDirect3DDevice7::SetRenderState", std::to_string(state) + ", " + System::Display::Hex(value));
 }
 inline std::string StageStateCall(DWORD stage, DWORD state, DWORD value) {
-  return Call("IDirect3DDevice7::SetTextureStageState", "stage=" + std::to_string(stage) +
-                                                            " state=" + std::to_string(state) +
-                                                            " value=" + System::Display::Hex(value));
+  return Call("IDirect3DDevice7::SetTextureStageState",
+              std::to_string(stage) + ", " + std::to_string(state) + ", " + System::Display::Hex(value));
 }
 inline std::string EndStateBlockCall() { return Call("IDirect3DDevice7::EndStateBlock"); }
 inline std::string ApplyStateBlockCall(DWORD handle) {
-  return Call("IDirect3DDevice7::ApplyStateBlock", "handle=" + std::to_string(handle));
+  return Call("IDirect3DDevice7::ApplyStateBlock", std::to_string(handle));
 }
 inline std::string SetRenderTargetCall(const std::string& surface) {
-  return Call("IDirect3DDevice7::SetRenderTarget", "surface=" + surface + " flags=0x0");
+  return Call("IDirect3DDevice7::SetRenderTarget", surface + ", 0x0");
 }
+// The viewport (0, 0, width, height) with both depth bounds 0.
 inline std::string SetViewportCall(DWORD width, DWORD height) {
   return Call("IDirect3DDevice7::SetViewport",
-              "(0,0," + std::to_string(width) + "," + std::to_string(height) + ") z=0..0");
+              "0, 0, " + std::to_string(width) + ", " + std::to_string(height) + ", 0.000000, 0.000000");
 }
 inline std::string SetTextureCall(DWORD stage, const void* surface) {
-  return Call("IDirect3DDevice7::SetTexture",
-              "stage=" + std::to_string(stage) + " texture=" + System::Display::Text(surface));
+  return Call("IDirect3DDevice7::SetTexture", std::to_string(stage) + ", " + System::Display::Text(surface));
 }
 inline std::string CreateDeviceCall(const void* surface) {
-  return Call("IDirect3D7::CreateDevice", "surface=" + System::Display::Text(surface));
+  return Call("IDirect3D7::CreateDevice", System::Display::Text(surface));
 }
 inline std::string DrawPrimitiveCall(DWORD type, DWORD count) {
-  return Call("IDirect3DDevice7::DrawPrimitive", "type=" + std::to_string(type) + " fvf=0x1C4 count=" +
-                                                     std::to_string(count) + " flags=0x0");
+  return Call("IDirect3DDevice7::DrawPrimitive", std::to_string(type) + ", 0x1C4, " + std::to_string(count) + ", 0x0");
 }
 
+// The ledger's names of the 3-D objects.
+inline const std::string Direct3DClass = "Direct3D";
+inline const std::string Direct3DDeviceClass = "Direct3DDevice";
+
 // Whether the 3-D device offers both operations of the monotone block.
-inline bool MonotoneSupported() { return true; }
+inline bool MonotoneSupported() {
+  constexpr DWORD both = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
+  return (System::Display::Direct3DCaps::TextureOpCaps() & both) == both;
+}
+
+// Whether `expected` appears in `calls` in this order, other calls between.
+inline bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected) {
+  std::size_t next = 0;
+  for (const auto& call : calls)
+    if (next < expected.size() && call == expected[next]) ++next;
+  return next == expected.size();
+}
+
+inline std::string Joined(const std::vector<std::string>& calls) {
+  std::string out;
+  for (const auto& call : calls) out += call + "\n";
+  return out;
+}
 
 // Reads a 32-bit surface through a read-only lock: width x height values
 // 0xAARRGGBB, top row first.

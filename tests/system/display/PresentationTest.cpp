@@ -73,7 +73,8 @@ TEST_F(PresentationTest, BlitThroughTheClipperLandsInTheWindowsClientArea) {
 
 TEST_F(PresentationTest, PresentationInFlightKeepsThePrimaryBusyUntilTheEventPump) {
   ComPtr<IDirectDrawSurface7> frame = Patterned(200, 150);
-  ComPtr<IDirectDrawSurface7> other = Patterned(16, 16);
+  ComPtr<IDirectDrawSurface7> small = Patterned(16, 16);
+  ComPtr<IDirectDrawSurface7> scratch = Create(PlainDesc(200, 150));
   RECT dest{100, 80, 300, 230};
   EXPECT_EQ(primary->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
   ASSERT_EQ(primary->Blt(&dest, frame.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
@@ -81,15 +82,15 @@ TEST_F(PresentationTest, PresentationInFlightKeepsThePrimaryBusyUntilTheEventPum
   EXPECT_EQ(primary->GetBltStatus(DDGBS_ISBLTDONE), DDERR_WASSTILLDRAWING);
   EXPECT_EQ(primary->Blt(&dest, frame.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DDERR_WASSTILLDRAWING);
   // Only the primary surface waits for the window system.
-  EXPECT_EQ(other->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
-  EXPECT_EQ(other->Blt(nullptr, frame.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
+  EXPECT_EQ(scratch->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
+  EXPECT_EQ(scratch->Blt(nullptr, frame.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
 
   Application::DoEvents();
   EXPECT_EQ(primary->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
   ASSERT_EQ(primary->Blt(&dest, frame.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
   EXPECT_EQ(primary->GetBltStatus(DDGBS_ISBLTDONE), DDERR_WASSTILLDRAWING);
   // Waiting hands the frame in flight over at once and goes on.
-  EXPECT_EQ(primary->Blt(&dest, other.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(primary->Blt(&dest, small.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
   EXPECT_EQ(ClientOf(target).At(199, 149), Pattern(15, 15));
 }
 

@@ -3,7 +3,10 @@
 // duplicates, and release.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "system/sound/Mixer.h"
 #include "tests/system/sound/SoundFixture.h"
@@ -281,6 +284,69 @@ TEST_F(SoundBufferTest, AReleasedBufferFallsSilentAtOnce) {
   EXPECT_EQ(clock->Advance(5)[0], -700);
   buffer.Reset();
   for (std::int16_t s : clock->Advance(2000)) ASSERT_EQ(s, 0);
+}
+
+}  // namespace
+}  // namespace Orvane::Testing
+
+namespace Orvane::Testing {
+namespace {
+
+// The host's thread, a player thread refilling halves as the cursor leaves
+// them, and the null device's mixer thread all use one buffer at once. Run
+// under ThreadSanitizer this shows the buffer's state is guarded.
+TEST(SoundBufferThreads, HostPlayerAndMixerShareOneBuffer) {
+  using namespace std::chrono_literals;
+  System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Named("null"));
+  ComPtr<IDirectSound> ds;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, ds.putVoid()), S_OK);
+  ASSERT_EQ(ds->Initialize(nullptr), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+  WAVEFORMATEX format = PcmWave(2, 16, 44100);
+  constexpr DWORD kBytes = 17640, kHalf = kBytes / 2;
+  DSBUFFERDESC desc{36, kStreamFlags, kBytes, 0, &format, GUID_NULL};
+  ComPtr<IDirectSoundBuffer> buffer;
+  ASSERT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), DS_OK);
+  ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+
+  const auto end = std::chrono::steady_clock::now() + 300ms;
+  std::atomic<int> failures{0};
+  std::atomic<int> refills{0};
+  std::thread player([&] {
+    DWORD nextHalf = 1;
+    while (std::chrono::steady_clock::now() < end) {
+      DWORD play = 0;
+      if (FAILED(buffer->GetCurrentPosition(&play, nullptr))) ++failures;
+      if (nextHalf == 1 ? play < kHalf : play > kHalf) {
+        void* p = nullptr;
+        DWORD n = 0;
+        if (FAILED(buffer->Lock(nextHalf * kHalf, kHalf, &p, &n, nullptr, nullptr, 0))) {
+          ++failures;
+          continue;
+        }
+        std::memset(p, static_cast<int>(refills.load() & 0x7F), n);
+        if (FAILED(buffer->Unlock(p, n, nullptr, 0))) ++failures;
+        nextHalf ^= 1;
+        ++refills;
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+  });
+  for (LONG volume = 0; std::chrono::steady_clock::now() < end; volume = (volume - 37) % 10000) {
+    LONG read = 0;
+    DWORD status = 0;
+    if (FAILED(buffer->SetVolume(volume)) || FAILED(buffer->GetVolume(&read)) || FAILED(buffer->GetStatus(&status)))
+      ++failures;
+    if (!(status & DSBSTATUS_PLAYING) || FAILED(buffer->Play(0, 0, DSBPLAY_LOOPING))) ++failures;
+    std::this_thread::sleep_for(100us);
+  }
+  player.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(refills.load(), 2) << "the cursor moved through both halves";
+  buffer.Reset();
+  ds.Reset();
+  EXPECT_EQ(System::Com::Ledger::LiveCount(), 0u);
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(MmioRead, BufferedAndUnbufferedReadTheSameBytes) {
 // fmt , LIST INFO (with an odd subchunk), fact, data: the walk a WAV reader makes.
 TEST(MmioDescend, WalksAWaveFileAndFillsTheRecords) {
   const std::string fmt = PcmFormat(2, 44100, 16);
-  const std::string list = Form("LIST", "INFO", Chunk("INAM", "odd"));  // type, header, 3 bytes and the pad
+  const std::string list = FormChunk("LIST", "INFO", Chunk("INAM", "odd"));  // type, header, 3 bytes and the pad
   const std::string body = Chunk("fmt ", fmt) + list + Chunk("fact", Le32(3)) + Chunk("data", "abcdef");
   ScratchFile file(Wave(body));
   OpenFile f(file);
@@ -221,7 +221,7 @@ TEST(MmioDescend, WalksAWaveFileAndFillsTheRecords) {
 
 TEST(MmioDescend, FindsOnlyWhatIsAskedWhereItIsAsked) {
   // Two top-level forms: the search for WAVE passes over the AVI form.
-  const std::string avi = Form("RIFF", "AVI ", Chunk("data", "xx"));
+  const std::string avi = FormChunk("RIFF", "AVI ", Chunk("data", "xx"));
   const std::string wave = Wave(Chunk("fmt ", PcmFormat(1, 8000, 8)));
   ScratchFile file(avi + wave);
   OpenFile f(file);
@@ -252,7 +252,8 @@ TEST(MmioDescend, FindsOnlyWhatIsAskedWhereItIsAsked) {
 // Real files often declare the RIFF size wrong; the chunks inside are found
 // up to the end of the file either way.
 TEST(MmioDescend, RiffSizeWrongBothWays) {
-  const std::string body = Chunk("fmt ", PcmFormat(1, 8000, 8)) + Chunk("LIST", "INFOxxxx") + UnpaddedChunk("data", "abc");
+  const std::string body =
+      Chunk("fmt ", PcmFormat(1, 8000, 8)) + Chunk("LIST", "INFOxxxx") + UnpaddedChunk("data", "abc");
   struct Case {
     const char* what;
     std::uint32_t declared;
@@ -348,9 +349,9 @@ TEST(MmioDescend, ParentsAreBoundedByTheFile) {
 // Random bytes and random cuts of a valid file, walked chunk by chunk into
 // every form: each walk ends, and only the file's bytes are read.
 TEST(MmioDescend, RandomFilesAlwaysEnd) {
-  const std::string valid = Wave(Chunk("fmt ", PcmFormat(2, 22050, 16)) +
-                                 Form("LIST", "INFO", Chunk("INAM", "x") + Chunk("ICMT", "yy")) +
-                                 Chunk("data", Bytes(40, 3)));
+  const std::string valid =
+      Wave(Chunk("fmt ", PcmFormat(2, 22050, 16)) +
+           FormChunk("LIST", "INFO", Chunk("INAM", "x") + Chunk("ICMT", "yy")) + Chunk("data", Bytes(40, 3)));
   std::mt19937 random(7);
   for (int round = 0; round < 150; ++round) {
     std::string contents = valid;

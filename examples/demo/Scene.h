@@ -1,0 +1,62 @@
+#pragma once
+// Draws the game into the device's back buffer 0, one frame per call.
+//
+// The device is windowed with three back buffers, and Present shifts them:
+// afterwards buffer 1 holds the frame just shown and buffer 2 the one
+// before it. Each frame starts from buffer 1, darkened, so everything that
+// moves leaves a fading trail; when the ship is hit, buffer 2 (the moment
+// just before the impact) is kept, scaled down, and shown as a replay in
+// the corner for a while.
+//
+// On top come the stars (untextured quads), the energy stars, the spinning
+// and tinted rocks, the shots, the sparks (one batch per colour and age)
+// and the ship, then the Hud. While the game is paused everything textured
+// is drawn in grey (monotone mode).
+#include <memory>
+#include <vector>
+
+#include "Game.h"
+#include "orvane/graphics/GraphicDevice.h"
+#include "orvane/graphics/RenderTarget.h"
+
+namespace Demo {
+
+class Assets;
+class Hud;
+
+class Scene {
+ public:
+  static constexpr int Planes = 3;
+
+  Scene(Orvane::GraphicDevice& device, std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames,
+        const Assets& assets, Hud& hud);
+
+  // The events of the update that comes before the next Draw.
+  void Note(const std::vector<GameEvent>& events, const Game& game);
+  void Draw(const Game& game);
+
+ private:
+  struct Star {
+    float x, y, speed, size;
+    Orvane::Color colour;
+  };
+
+  void DrawTrail();
+  void DrawStars(double time);
+  void DrawPickups(const Game& game);
+  void DrawRocks(const Game& game);
+  void DrawShots(const Game& game);
+  void DrawParticles(const Game& game);
+  void DrawShip(const Game& game);
+  void DrawReplay(const Game& game);
+
+  Orvane::GraphicDevice& device;
+  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames;
+  const Assets& assets;
+  Hud& hud;
+  std::vector<Star> stars;
+  std::shared_ptr<Orvane::RenderTarget> replay;
+  double replayUntil = -1;  // game time until which the replay shows
+};
+
+}  // namespace Demo

@@ -1,0 +1,34 @@
+#pragma once
+// The input of the headless run, frame by frame: the same six seconds every
+// time. The ship waits, flies left, fires single shots while it sweeps
+// right and back, pauses for a second, then climbs and fires again.
+//
+//   frames   0- 29  nothing (silence: no sound has been started)
+//           30- 59  left, from x 320 to x 200
+//           70-129  right, to x 440;  130-189 left, back to x 200
+//           70-190  fire pressed for one frame every 20 frames
+//          210      P: paused (grey) until 270, P again
+//          270-299  up and right;  300-359 left
+//          280-340  fire every 20 frames
+//
+// Frames 60, 150, 240 and the last are saved as pictures.
+#include <array>
+
+#include "Controls.h"
+
+namespace Demo {
+
+class Script {
+ public:
+  static constexpr int Length = 360;
+  static constexpr std::array<int, 3> Pictures{60, 150, 240};
+  static constexpr std::array<int, 11> Shots{70, 90, 110, 130, 150, 170, 190, 280, 300, 320, 340};
+  static constexpr std::array<int, 2> Pauses{210, 270};
+
+  // The controls of one frame; frames past the script hold still.
+  static Controls At(int frame);
+  // Whether the run saves frame `frame` of a run of `frames` frames.
+  static bool Pictured(int frame, int frames);
+};
+
+}  // namespace Demo

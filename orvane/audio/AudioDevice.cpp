@@ -1,0 +1,121 @@
+#include "orvane/audio/AudioDevice.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "host/Form.h"
+#include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+namespace {
+// The published sizes of the records, which the platform reads as versions.
+constexpr DWORD BufferDescSize = 36;
+constexpr DWORD PortCapsSize = 308;
+constexpr DWORD PortParamsSize = 32;
+}  // namespace
+
+AudioDevice::AudioDevice(const Form& mainWindow) {
+  Guarded([&] { Open(mainWindow); });
+}
+
+AudioDevice::~AudioDevice() { EndOfLife(); }
+
+float AudioDevice::GetVolume() {
+  ThrowIfDisposed();
+  return GetDirectSoundBufferVolume(primaryBuffer.Get());
+}
+
+void AudioDevice::SetVolume(float value) {
+  ThrowIfDisposed();
+  SetDirectSoundBufferVolume(primaryBuffer.Get(), value);
+}
+
+void AudioDevice::Open(const Form& mainWindow) {
+  ThrowExceptionForHR(
+      CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, directSound.putVoid()));
+  ThrowExceptionForHR(directSound->Initialize(nullptr));
+  ThrowExceptionForHR(directSound->SetCooperativeLevel(mainWindow.Handle(), DSSCL_PRIORITY));
+
+  DSBUFFERDESC primaryDesc{};
+  primaryDesc.dwSize = BufferDescSize;
+  primaryDesc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME;
+  ThrowExceptionForHR(directSound->CreateSoundBuffer(&primaryDesc, primaryBuffer.put(), nullptr));
+
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = 44100;
+  format.nAvgBytesPerSec = 176400;
+  format.nBlockAlign = 4;
+  format.wBitsPerSample = 16;
+  format.cbSize = 0;
+  ThrowExceptionForHR(primaryBuffer->SetFormat(&format));
+  ThrowExceptionForHR(primaryBuffer->SetVolume(0));
+
+  ThrowExceptionForHR(
+      CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, dmLoader.putVoid()));
+  ComPtr<IDirectMusicPerformance2> performance;
+  ThrowExceptionForHR(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
+                                       IID_IDirectMusicPerformance2, performance.putVoid()));
+  dmPerformance = std::move(performance);
+
+  // Held only while the device is built; released on success and failure.
+  ComPtr<IDirectMusic> directMusic;
+  ThrowExceptionForHR(dmPerformance->Init(directMusic.put(), directSound.Get(), mainWindow.Handle()));
+  ConnectSynthesizerPort(directMusic.Get());
+}
+
+// Finds the first port that renders through DirectSound, gives it a music
+// buffer of the format it asks for, and plays PChannels 0 to 15 on it.
+void AudioDevice::ConnectSynthesizerPort(IDirectMusic* directMusic) {
+  DMUS_PORTCAPS portCaps{};
+  portCaps.dwSize = PortCapsSize;
+  DMUS_PORTPARAMS portParams{};
+  portParams.dwSize = PortParamsSize;
+  DSBUFFERDESC bufferDesc{};
+  bufferDesc.dwSize = BufferDescSize;
+
+  for (DWORD index = 0;; ++index) {
+    if (directMusic->EnumPort(index, &portCaps) != S_OK) throw Exception("DMUS_PC_DIRECTSOUND is not found");
+    if (portCaps.dwFlags & DMUS_PC_DIRECTSOUND) break;
+  }
+
+  // Released on success and failure, the format block first.
+  ComPtr<IDirectMusicPort> port;
+  ThrowExceptionForHR(directMusic->CreatePort(portCaps.guidPort, &portParams, port.put(), nullptr));
+  DWORD formatSize = 0;
+  DWORD bufferSize = 0;
+  ThrowExceptionForHR(port->GetFormat(nullptr, &formatSize, &bufferSize));
+  // Never smaller than the record itself, which the buffer reads whole.
+  std::vector<BYTE> formatBlock(std::max<std::size_t>(formatSize, sizeof(WAVEFORMATEX)));
+  auto* portFormat = reinterpret_cast<WAVEFORMATEX*>(formatBlock.data());
+  ThrowExceptionForHR(port->GetFormat(portFormat, &formatSize, &bufferSize));
+
+  bufferDesc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE;
+  bufferDesc.dwBufferBytes = bufferSize;
+  bufferDesc.lpwfxFormat = portFormat;
+  bufferDesc.guid3DAlgorithm = GUID_NULL;
+  bufferDesc.dwReserved = 0;
+  ThrowExceptionForHR(directSound->CreateSoundBuffer(&bufferDesc, dmSoundBuffer.put(), nullptr));
+
+  ThrowExceptionForHR(port->SetDirectSound(directSound.Get(), dmSoundBuffer.Get()));
+  ThrowExceptionForHR(port->Activate(TRUE));
+  ThrowExceptionForHR(dmPerformance->AddPort(port.Get()));
+  ThrowExceptionForHR(dmPerformance->AssignPChannelBlock(0, port.Get(), 1));
+}
+
+void AudioDevice::DisposeImpl(bool disposing) {
+  dmSoundBuffer.Reset();
+  if (dmPerformance) {
+    dmPerformance->CloseDown();
+    dmPerformance.Reset();
+  }
+  dmLoader.Reset();
+  primaryBuffer.Reset();
+  directSound.Reset();
+  DisposableObject::DisposeImpl(disposing);
+}
+
+}  // namespace Orvane

@@ -1,0 +1,100 @@
+#include "orvane/audio/MIDIObject.h"
+
+#include <algorithm>
+
+#include "orvane/audio/AudioDevice.h"
+#include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/WidePath.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr DWORD ObjectDescSize = 848;
+constexpr DWORD AllTrackGroups = 0xFFFFFFFF;
+
+bool IsHighSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+}  // namespace
+
+MIDIObject::MIDIObject(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+                       TimeSpan loopEnd) {
+  Guarded([&] { Load(dev, filePath, startPos, loopStart, loopEnd); });
+}
+
+MIDIObject::~MIDIObject() { EndOfLife(); }
+
+void MIDIObject::Load(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+                      TimeSpan loopEnd) {
+  // A disposed device has nothing left to play on.
+  IDirectMusicLoader* loader = dev.GetDirectMusicLoader();
+  if (!dev.GetDirectMusicPerformance() || !dev.GetDirectMusicSoundBuffer() || !loader)
+    throw ObjectDisposedException();
+  dmPerformance = ComPtr<IDirectMusicPerformance>::Share(dev.GetDirectMusicPerformance());
+  dmSoundBuffer = ComPtr<IDirectSoundBuffer>::Share(dev.GetDirectMusicSoundBuffer());
+
+  MUSIC_TIME start = 0;
+  MUSIC_TIME loopFrom = 0;
+  MUSIC_TIME loopTo = 0;
+  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(startPos.Ticks(), &start));
+  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(loopStart.Ticks(), &loopFrom));
+  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(loopEnd.Ticks(), &loopTo));
+
+  DMUS_OBJECTDESC desc{};
+  desc.dwSize = ObjectDescSize;
+  desc.guidClass = CLSID_DirectMusicSegment;
+  desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME;
+  // The temporary UTF-16 copy lives until the end of this function.
+  std::optional<std::u16string> path = WidePath(filePath);
+  if (!path) throw ArgumentException("Illegal characters in path.", "filePath");
+  // At most 259 units and the terminator, never half a surrogate pair.
+  std::size_t units = std::min<std::size_t>(path->size(), DMUS_MAX_FILENAME - 1);
+  if (units < path->size() && IsHighSurrogate((*path)[units - 1])) --units;
+  std::copy_n(path->begin(), units, desc.wszFileName);
+  desc.wszFileName[units] = u'\0';
+
+  ComPtr<IDirectMusicSegment2> segment;
+  ThrowExceptionForHR(loader->GetObject(&desc, IID_IDirectMusicSegment2, segment.putVoid()));
+  dmSegment = std::move(segment);
+
+  ThrowExceptionForHR(dmSegment->SetParam(GUID_StandardMIDIFile, AllTrackGroups, 0, 0, nullptr));
+  ThrowExceptionForHR(dmSegment->SetParam(GUID_Download, AllTrackGroups, 0, 0, dmPerformance.Get()));
+  ThrowExceptionForHR(dmSegment->SetParam(GUID_StandardMIDIFile, AllTrackGroups, 0, 0, nullptr));
+  ThrowExceptionForHR(dmSegment->SetStartPoint(start));
+  ThrowExceptionForHR(dmSegment->SetLoopPoints(loopFrom, loopTo));
+  ThrowExceptionForHR(dmSegment->SetRepeats(DMUS_SEG_REPEAT_INFINITE));
+}
+
+void MIDIObject::Play() {
+  ThrowIfDisposed();
+  ThrowExceptionForHR(dmPerformance->PlaySegment(dmSegment.Get(), 0, 0, nullptr));
+}
+
+void MIDIObject::Stop() {
+  ThrowIfDisposed();
+  ThrowExceptionForHR(dmPerformance->Stop(dmSegment.Get(), nullptr, 0, 0));
+}
+
+float MIDIObject::GetVolume() {
+  ThrowIfDisposed();
+  return GetDirectSoundBufferVolume(dmSoundBuffer.Get());
+}
+
+void MIDIObject::SetVolume(float value) {
+  ThrowIfDisposed();
+  SetDirectSoundBufferVolume(dmSoundBuffer.Get(), value);
+}
+
+void MIDIObject::DisposeImpl(bool disposing) {
+  if (dmSegment) {
+    // A playing segment is not stopped: it keeps its data and plays on.
+    dmSegment->SetParam(GUID_Unload, AllTrackGroups, 0, 0, dmPerformance.Get());
+    dmSegment.Reset();
+  }
+  dmSoundBuffer.Reset();
+  dmPerformance.Reset();
+  AudioObject::DisposeImpl(disposing);
+}
+
+}  // namespace Orvane

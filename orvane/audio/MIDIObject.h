@@ -1,0 +1,49 @@
+#pragma once
+// Music from a MIDI file, played by the audio device's DirectMusic
+// performance: from a start position, then round a loop section without
+// end. Its volume is the music volume, shared by every MIDIObject of the
+// device.
+//
+//   auto theme = std::make_shared<MIDIObject>(*audio, "theme.mid", TimeSpan::Zero,
+//                                             TimeSpan::FromSeconds(8), TimeSpan::FromSeconds(40));
+//   theme->Play();
+#include <string>
+
+#include "host/TimeSpan.h"
+#include "orvane/audio/AudioObject.h"
+#include "orvane/audio/platform/DirectMusic.h"
+#include "orvane/platform/ComPtr.h"
+
+namespace Orvane {
+
+class AudioDevice;
+
+class MIDIObject : public AudioObject {
+ public:
+  // Loads `filePath` (UTF-8; the loader gets at most its first 259 UTF-16
+  // units) through `dev`'s loader. The positions are converted to music
+  // time once, at the performance's tempo as it stands now.
+  MIDIObject(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+             TimeSpan loopEnd);
+  ~MIDIObject() override;
+
+  // Starts the segment anew from its start point, as the primary segment.
+  void Play() override;
+  void Stop() override;
+  // The music volume (the device's music buffer).
+  float GetVolume() override;
+  void SetVolume(float value) override;
+
+ protected:
+  void DisposeImpl(bool disposing) override;
+
+ private:
+  void Load(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+            TimeSpan loopEnd);
+
+  ComPtr<IDirectMusicPerformance> dmPerformance;
+  ComPtr<IDirectMusicSegment> dmSegment;
+  ComPtr<IDirectSoundBuffer> dmSoundBuffer;
+};
+
+}  // namespace Orvane

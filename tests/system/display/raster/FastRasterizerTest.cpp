@@ -1,0 +1,220 @@
+// The fast rasterizer against the reference on random scenes: random
+// targets, textures, settings and primitives must give the same bytes, on
+// every vector level the CPU offers.
+#include "system/display/raster/FastRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include "system/display/raster/Rasterizer.h"
+#include "system/display/raster/SpanKernels.h"
+#include "tests/system/display/raster/RasterTestSupport.h"
+
+namespace Orvane::System::Raster {
+namespace {
+
+using namespace Testing;
+
+class SceneMaker {
+ public:
+  explicit SceneMaker(std::uint32_t seed) : rng_(seed) {}
+
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  float Float(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  bool Chance(int percent) { return Int(0, 99) < percent; }
+  std::uint32_t Bits() { return std::uint32_t(rng_()); }
+  template <class T, std::size_t N>
+  T Pick(const T (&values)[N]) { return values[Int(0, int(N) - 1)]; }
+
+  // Colours with the values that matter most: 0, 255 and in between.
+  std::uint32_t Colour() {
+    std::uint32_t c = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const int kind = Int(0, 3);
+      const std::uint32_t v = kind == 0 ? 0 : kind == 1 ? 255 : std::uint32_t(Int(0, 255));
+      c |= v << (8 * ch);
+    }
+    return c;
+  }
+
+  RasterState State(const PixelView& texture, const PixelView& other) {
+    RasterState s = FixedState();
+    ApplyBlock(s, Pick({Block::Default, Block::Texture, Block::Texture, Block::Monotone}));
+    BindSource(s, texture);
+    if (Chance(25)) UseGdiSource(s);
+    if (Chance(30)) s.pixel.specularEnable = false;
+    if (Chance(20)) s.pixel.alphaBlendEnable = false;
+    if (Chance(25)) {
+      const DWORD blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, D3DBLEND_SRCALPHA,
+                              D3DBLEND_INVSRCALPHA, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTCOLOR,
+                              D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHASAT};
+      s.pixel.srcBlend = Chance(10) ? Pick({D3DBLEND_BOTHSRCALPHA, D3DBLEND_BOTHINVSRCALPHA}) : Pick(blends);
+      s.pixel.destBlend = Pick(blends);
+    }
+    if (Chance(20)) {
+      s.pixel.alphaTestEnable = true;
+      s.pixel.alphaFunc = DWORD(Int(D3DCMP_NEVER, D3DCMP_ALWAYS));
+      s.pixel.alphaRef = DWORD(Int(0, 255));
+    }
+    if (Chance(25)) s.pixel.shadeMode = D3DSHADE_FLAT;
+    s.pixel.cullMode = Pick({D3DCULL_NONE, D3DCULL_CCW, D3DCULL_CW});
+    if (Chance(20)) s.pixel.textureFactor = Colour();
+    for (int st = 0; st < 3; ++st) {
+      if (Chance(15)) s.stages[st].addressU = DWORD(Int(D3DTADDRESS_WRAP, D3DTADDRESS_BORDER));
+      if (Chance(15)) s.stages[st].addressV = DWORD(Int(D3DTADDRESS_WRAP, D3DTADDRESS_BORDER));
+      if (Chance(10)) s.stages[st].magFilter = D3DTFG_LINEAR;
+      if (Chance(10)) s.stages[st].minFilter = D3DTFN_LINEAR;
+      s.stages[st].borderColor = Colour();
+    }
+    if (Chance(10)) s.stages[1].texture = other;
+    if (Chance(25)) {
+      // A random cascade over the operations the device implements.
+      const int stages = Int(1, 4);
+      for (int st = 0; st < stages; ++st) {
+        StageSettings& x = s.stages[st];
+        x.colorOp = DWORD(Int(D3DTOP_SELECTARG1, D3DTOP_DOTPRODUCT3));
+        if (x.colorOp >= D3DTOP_PREMODULATE && x.colorOp <= D3DTOP_PREMODULATE) x.colorOp = D3DTOP_MODULATE;
+        if (x.colorOp == D3DTOP_BUMPENVMAP || x.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) x.colorOp = D3DTOP_ADD;
+        x.alphaOp = DWORD(Int(D3DTOP_DISABLE, D3DTOP_BLENDCURRENTALPHA));
+        auto arg = [&] { return DWORD(Int(0, 4)) | (Chance(20) ? D3DTA_COMPLEMENT : 0) | (Chance(20) ? D3DTA_ALPHAREPLICATE : 0); };
+        x.colorArg1 = arg(), x.colorArg2 = arg(), x.alphaArg1 = arg(), x.alphaArg2 = arg();
+        if (Chance(30)) x.texture = PixelView{};
+      }
+      s.stages[stages].colorOp = D3DTOP_DISABLE;
+    }
+    return s;
+  }
+
+  float Coordinate(int size) { return Chance(50) ? float(Int(-4, size + 4)) : Float(-6.0f, float(size) + 6.0f); }
+
+  D3DTLVERTEX Vertex(int w, int h, bool gouraud, std::uint32_t colour, std::uint32_t light) {
+    const float x = Coordinate(w);
+    const float y = Coordinate(h);
+    const std::uint32_t c = gouraud ? Colour() : colour;
+    const std::uint32_t l = gouraud ? Colour() : light;
+    const float u = Float(-1.5f, 2.5f);
+    const float v = Float(-1.5f, 2.5f);
+    return Testing::Vertex(x, y, c, l, u, v);
+  }
+
+  // One primitive: an upright, mirrored or rotated sprite strip, a batch of
+  // list quads, a fan or loose triangles.
+  std::vector<D3DTLVERTEX> Primitive(D3DPRIMITIVETYPE& type, int w, int h, int texW, int texH) {
+    std::vector<D3DTLVERTEX> v;
+    const bool gouraud = Chance(25);
+    const std::uint32_t colour = Colour(), light = Chance(50) ? 0 : Colour();
+    switch (Int(0, 4)) {
+      case 0:
+      case 1: {  // a sprite, often unrotated at integer corners with whole texels
+        float x0 = Coordinate(w), y0 = Coordinate(h), x1 = Coordinate(w), y1 = Coordinate(h);
+        float uL = float(Int(-texW, texW)) / float(texW), uR = float(Int(-texW, 2 * texW)) / float(texW);
+        float vT = float(Int(-texH, texH)) / float(texH), vB = float(Int(-texH, 2 * texH)) / float(texH);
+        if (Chance(30)) uL = Float(-1, 2), uR = Float(-1, 2), vT = Float(-1, 2), vB = Float(-1, 2);
+        if (Chance(40)) {
+          const int sw = Int(1, texW), sh = Int(1, texH), sx = Int(0, texW - sw), sy = Int(0, texH - sh);
+          x0 = float(Int(-3, w)), y0 = float(Int(-3, h)), x1 = x0 + float(sw), y1 = y0 + float(sh);
+          uL = float(sx) / float(texW), uR = float(sx + sw) / float(texW), vT = float(sy) / float(texH),
+          vB = float(sy + sh) / float(texH);
+        }
+        Quad q = SpriteQuad(x0, y0, x1, y1, uL, vT, uR, vB, colour, light);
+        if (gouraud)
+          for (auto& c : q.v) c.color = Colour();
+        if (Chance(30)) {  // rotated about its centre
+          const float a = Float(0, 6.3f), cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+          for (auto& c : q.v) {
+            const float dx = c.sx - cx, dy = c.sy - cy;
+            c.sx = cx + dx * std::cos(a) - dy * std::sin(a);
+            c.sy = cy + dx * std::sin(a) + dy * std::cos(a);
+          }
+        }
+        if (Chance(40)) {
+          type = D3DPT_TRIANGLELIST;
+          v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
+        } else {
+          type = D3DPT_TRIANGLESTRIP;
+          v.assign(q.v, q.v + 4);
+        }
+        break;
+      }
+      case 2:
+        type = D3DPT_TRIANGLEFAN;
+        for (int i = Int(3, 7); i > 0; --i) v.push_back(Vertex(w, h, gouraud, colour, light));
+        break;
+      default:
+        type = Chance(50) ? D3DPT_TRIANGLELIST : D3DPT_TRIANGLESTRIP;
+        for (int i = Int(3, 9); i > 0; --i) v.push_back(Vertex(w, h, gouraud, colour, light));
+        break;
+    }
+    return v;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+TestSurface MakeTexture(SceneMaker& m) {
+  const PixelFormat formats[] = {PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8,
+                                 PixelFormat::R5G6B5};
+  TestSurface t(m.Int(1, 24), m.Int(1, 24), m.Pick(formats));
+  const bool opaque = m.Chance(30);
+  for (int y = 0; y < t.Height(); ++y)
+    for (int x = 0; x < t.Width(); ++x) t.Set(x, y, m.Colour() | (opaque ? 0xFF000000u : 0u));
+  return t;
+}
+
+class FastRasterizerTest : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void TearDown() override {
+    LimitSimd(SimdLevel::Avx2);
+    Rasterizer::ForceReference(false);
+  }
+};
+
+TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
+  LimitSimd(GetParam());
+  for (std::uint32_t scene = 0; scene < 400; ++scene) {
+    SceneMaker m(1000 + scene);
+    const PixelFormat formats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
+    const PixelFormat format = m.Pick(formats);
+    const int w = m.Int(1, 40), h = m.Int(1, 40);
+    TestSurface fast(w, h, format), reference(w, h, format);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t c = m.Colour();
+        fast.Set(x, y, c);
+        reference.Set(x, y, c);
+      }
+    TestSurface texture = MakeTexture(m), other = MakeTexture(m);
+    const RasterState state = m.State(texture.View(), other.View());
+    const ClipRect viewport{m.Int(0, w / 2), m.Int(0, h / 2), m.Int(w / 2, w), m.Int(h / 2, h)};
+    Rasterizer fastRasterizer, referenceRasterizer;
+    fastRasterizer.SetState(state);
+    referenceRasterizer.SetState(state);
+    fastRasterizer.SetTarget(fast.View(), viewport);
+    referenceRasterizer.SetTarget(reference.View(), viewport);
+    for (int p = m.Int(1, 6); p > 0; --p) {
+      D3DPRIMITIVETYPE type;
+      const auto v = m.Primitive(type, w, h, texture.Width(), texture.Height());
+      Rasterizer::ForceReference(false);
+      const HRESULT a = fastRasterizer.Draw(type, v.data(), v.size());
+      Rasterizer::ForceReference(true);
+      const HRESULT b = referenceRasterizer.Draw(type, v.data(), v.size());
+      ASSERT_EQ(a, b);
+    }
+    if (fast.Bytes() != reference.Bytes()) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (fast.Get(x, y) != reference.Get(x, y))
+            ADD_FAILURE() << "scene " << scene << " at " << x << "," << y << std::hex << " fast " << fast.Get(x, y)
+                          << " reference " << reference.Get(x, y);
+      FAIL() << "scene " << scene << " differs";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest, testing::Values(SimdLevel::Sse2, SimdLevel::Avx2),
+                         [](const testing::TestParamInfo<SimdLevel>& info) {
+                           return info.param == SimdLevel::Sse2 ? "Sse2" : "Avx2";
+                         });
+
+}  // namespace
+}  // namespace Orvane::System::Raster
