@@ -44,7 +44,7 @@ void Game::Restart() {
   pickups.clear();
   score = 0;
   lives = StartLives;
-  untilRock = 0.6f;
+  untilRock = 0.3f;
   untilPickup = 7.0f;
   overFor = 0;
 }
@@ -104,7 +104,7 @@ void Game::SpawnThings(float dt) {
     rock.spin = random.Uniform(-2.5f, 2.5f);
     rock.tint = RockTints[static_cast<int>(random.Uniform(0, 4)) % 4];
     rocks.push_back(rock);
-    untilRock = std::max(0.35f, 1.1f - static_cast<float>(time) * 0.012f);
+    untilRock = std::max(0.28f, 0.55f - static_cast<float>(time) * 0.008f);
   }
   untilPickup -= dt;
   if (untilPickup <= 0) {
@@ -147,8 +147,10 @@ void Game::MoveThings(float dt) {
 
 void Game::ShootRocks(std::vector<GameEvent>& events) {
   for (auto shot = shots.begin(); shot != shots.end();) {
-    auto rock = std::find_if(rocks.begin(), rocks.end(),
-                             [&](const Rock& r) { return Near(shot->x, shot->y, r.x, r.y, RockRadius(r) + 4); });
+    // Only rocks already in sight can be hit.
+    auto rock = std::find_if(rocks.begin(), rocks.end(), [&](const Rock& r) {
+      return r.y > 0 && Near(shot->x, shot->y, r.x, r.y, RockRadius(r) + 4);
+    });
     if (rock == rocks.end()) {
       ++shot;
       continue;
@@ -198,6 +200,10 @@ void Game::HitShip(std::vector<GameEvent>& events) {
 }
 
 void Game::Explode(float x, float y, int sparks) {
+  // A few large, short-lived glows at the centre, then the sparks.
+  for (int i = 0; i < 3 && particles.size() < MaxParticles; ++i)
+    particles.push_back({ParticleKind::Flash, x + random.Uniform(-6, 6), y + random.Uniform(-6, 6),
+                         random.Uniform(-15, 15), random.Uniform(-15, 15), 0, random.Uniform(0.2f, 0.35f)});
   for (int i = 0; i < sparks && particles.size() < MaxParticles; ++i) {
     const float a = random.Uniform(0, 2 * Pi), speed = random.Uniform(40, 240);
     particles.push_back(

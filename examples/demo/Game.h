@@ -44,7 +44,7 @@ struct Pickup {
   float x, y, age;
 };
 
-enum class ParticleKind { Fire, Engine, Glitter };
+enum class ParticleKind { Flash, Fire, Engine, Glitter };
 
 struct Particle {
   ParticleKind kind;

@@ -40,8 +40,10 @@ struct SparkLook {
 
 SparkLook LookOf(ParticleKind kind) {
   switch (kind) {
+    case ParticleKind::Flash:
+      return {56, Color::FromRgb(255, 240, 210), Color::FromArgb(0, 120, 70, 20)};
     case ParticleKind::Fire:
-      return {12, Color::FromRgb(255, 230, 200), Color::FromArgb(0, 60, 30, 0)};
+      return {14, Color::FromRgb(255, 230, 200), Color::FromArgb(0, 60, 30, 0)};
     case ParticleKind::Engine:
       return {7, Color::FromRgb(120, 190, 255), Color::FromArgb(0, 0, 30, 140)};
     case ParticleKind::Glitter:
@@ -78,7 +80,8 @@ void Scene::Note(const std::vector<GameEvent>& events, const Game& game) {
 }
 
 void Scene::Draw(const Game& game) {
-  device.SetMonotoneMode(game.Paused());
+  grey = game.Paused();
+  device.SetMonotoneMode(grey);
   device.BeginScene();
   DrawTrail();
   DrawStars(game.Time());
@@ -94,7 +97,9 @@ void Scene::Draw(const Game& game) {
 
 void Scene::DrawTrail() {
   device.Blt((*frames)[0], Rectangle::Empty, (*frames)[1], Rectangle::Empty);
-  device.Paint(nullptr, Color::FromArgb(120, 4, 6, 20));
+  // Fading towards near black with a strong alpha: a weak fade would leave
+  // old trails stuck a shade above the background.
+  device.Paint(nullptr, Color::FromArgb(130, 0, 2, 12));
 }
 
 // Untextured quads; the trail stretches them into streaks.
@@ -117,7 +122,7 @@ void Scene::DrawPickups(const Game& game) {
     const float pulse = 0.5f + 0.5f * std::sin(p.age * 8);
     quad.clear();
     AddQuad(quad, p.x, p.y, 26 + 6 * pulse, 26 + 6 * pulse, p.age * 2);
-    device.Render(quad, Rectangle::Empty, Color::FromRgb(140, 255, 140), Color::FromArgb(0, 0, Byte(90 * pulse), 0));
+    device.Render(quad, Rectangle::Empty, Color::FromRgb(140, 255, 140), Light(Color::FromArgb(0, 0, Byte(90 * pulse), 0)));
   }
   device.UnprepareSource();
 }
@@ -131,7 +136,7 @@ void Scene::DrawRocks(const Game& game) {
     quad.clear();
     AddQuad(quad, rock.x, rock.y, size, size, rock.angle);
     const Color light = rock.flash > 0 ? Color::FromArgb(0, 200, 200, 200) : Color::Empty;
-    device.Render(quad, Rectangle::Empty, rock.tint, light);
+    device.Render(quad, Rectangle::Empty, rock.tint, Light(light));
   }
   device.UnprepareSource();
 }
@@ -141,7 +146,7 @@ void Scene::DrawShots(const Game& game) {
   device.PrepareSource(assets.spark);
   std::vector<PointF> quads;
   for (const Shot& s : game.Shots()) AddQuad(quads, s.x, s.y, 6, 22);
-  device.RenderBatch(quads, Rectangle::Empty, Color::FromRgb(140, 255, 255), Color::FromArgb(0, 0, 40, 200));
+  device.RenderBatch(quads, Rectangle::Empty, Color::FromRgb(140, 255, 255), Light(Color::FromArgb(0, 0, 40, 200)));
   device.UnprepareSource();
 }
 
@@ -150,7 +155,7 @@ void Scene::DrawParticles(const Game& game) {
   if (game.Particles().empty()) return;
   device.PrepareSource(assets.spark);
   std::vector<PointF> quads;
-  for (ParticleKind kind : {ParticleKind::Engine, ParticleKind::Fire, ParticleKind::Glitter}) {
+  for (ParticleKind kind : {ParticleKind::Engine, ParticleKind::Flash, ParticleKind::Fire, ParticleKind::Glitter}) {
     const SparkLook look = LookOf(kind);
     for (int band = 0; band < AgeBands; ++band) {
       quads.clear();
@@ -161,7 +166,7 @@ void Scene::DrawParticles(const Game& game) {
         AddQuad(quads, p.x, p.y, size, size);
       }
       if (quads.empty()) continue;
-      device.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(Byte(255 * fade), look.mask), look.light);
+      device.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(Byte(255 * fade), look.mask), Light(look.light));
     }
   }
   device.UnprepareSource();
@@ -180,7 +185,7 @@ void Scene::DrawShip(const Game& game) {
   std::vector<PointF> quad;
   AddQuad(quad, std::round(ship.x), std::round(ship.y), 48, 48);
   device.PrepareSource(assets.ship);
-  device.Render(quad, Rectangle::Empty, Color::White, light);
+  device.Render(quad, Rectangle::Empty, Color::White, Light(light));
   device.UnprepareSource();
 }
 

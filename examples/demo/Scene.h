@@ -10,8 +10,8 @@
 //
 // On top come the stars (untextured quads), the energy stars, the spinning
 // and tinted rocks, the shots, the sparks (one batch per colour and age)
-// and the ship, then the Hud. While the game is paused everything textured
-// is drawn in grey (monotone mode).
+// and the ship, then the Hud. While the game is paused everything is drawn
+// in grey (monotone mode), without the light colours.
 #include <memory>
 #include <vector>
 
@@ -41,6 +41,9 @@ class Scene {
     Orvane::Color colour;
   };
 
+  // The light colour to brighten with: none while grey, since light is
+  // added after the grey has been formed and would colour it again.
+  Orvane::Color Light(Orvane::Color light) const { return grey ? Orvane::Color::Empty : light; }
   void DrawTrail();
   void DrawStars(double time);
   void DrawPickups(const Game& game);
@@ -57,6 +60,7 @@ class Scene {
   std::vector<Star> stars;
   std::shared_ptr<Orvane::RenderTarget> replay;
   double replayUntil = -1;  // game time until which the replay shows
+  bool grey = false;
 };
 
 }  // namespace Demo

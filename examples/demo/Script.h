@@ -6,10 +6,10 @@
 //   frames   0- 29  nothing (silence: no sound has been started)
 //           30- 59  left, from x 320 to x 200
 //           70-129  right, to x 440;  130-189 left, back to x 200
-//           70-190  fire pressed for one frame every 20 frames
+//           70-190  fire pressed for one frame every 15 frames
 //          210      P: paused (grey) until 270, P again
 //          270-299  up and right;  300-359 left
-//          280-340  fire every 20 frames
+//          280-340  fire every 15 frames
 //
 // Frames 60, 150, 240 and the last are saved as pictures.
 #include <array>
@@ -22,7 +22,7 @@ class Script {
  public:
   static constexpr int Length = 360;
   static constexpr std::array<int, 3> Pictures{60, 150, 240};
-  static constexpr std::array<int, 11> Shots{70, 90, 110, 130, 150, 170, 190, 280, 300, 320, 340};
+  static constexpr std::array<int, 14> Shots{70, 85, 100, 115, 130, 145, 160, 175, 190, 280, 295, 310, 325, 340};
   static constexpr std::array<int, 2> Pauses{210, 270};
 
   // The controls of one frame; frames past the script hold still.

@@ -21,7 +21,7 @@ class Session {
  public:
   // The fixed time step of the game: 60 frames per second.
   static constexpr float Step = 1.0f / 60;
-  static constexpr std::uint32_t Seed = 1;
+  static constexpr std::uint32_t Seed = 7;
 
   explicit Session(const std::string& title);
   ~Session();

@@ -6,6 +6,7 @@
 
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/WidePath.h"
 #include "orvane/audio/platform/Mmio.h"
 #include "orvane/lifetime/Exceptions.h"
 
@@ -16,38 +17,6 @@ namespace {
 constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFormat = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
-
-// The zero-terminated UTF-16 spelling of a UTF-8 path, or nothing when the
-// path can name no file: malformed UTF-8, or an embedded NUL, which would
-// silently shorten the name to another file's.
-std::optional<std::u16string> WidePath(const std::string& path) {
-  std::u16string out;
-  for (std::size_t i = 0; i < path.size();) {
-    const auto lead = static_cast<unsigned char>(path[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > path.size()) return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(path[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c == 0 || c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    i += length;
-  }
-  return out;
-}
 
 // The device's DirectSound object; a disposed device has none.
 IDirectSound* DirectSoundOf(const AudioDevice& dev) {

@@ -78,7 +78,7 @@ std::shared_ptr<SegmentPlayback> Sequencer::Play(std::shared_ptr<const MidiSeque
 }
 
 void Sequencer::Stop(const MidiSequence* segment, const SegmentPlayback* playback, std::int64_t at) {
-  Playbacks finished;
+  Playbacks finished;  // let go of after the lock
   {
     std::lock_guard lock(mutex_);
     bool now = at <= tempo_.MusicAt(ReferenceNowLocked());
@@ -138,7 +138,7 @@ std::int64_t Sequencer::MusicToReference(std::int64_t musicTime) const {
 
 void Sequencer::Render(PortId port, std::uint32_t frames, SynthBlock& out) {
   out.Clear();
-  Playbacks finished;
+  Playbacks finished;  // let go of after the lock
   std::lock_guard lock(mutex_);
   if (!port || port != clock_.port) return;
   out.messages = std::move(pending_);
@@ -303,12 +303,19 @@ void Sequencer::Silence(SegmentPlayback& p, std::uint32_t frame, std::vector<Syn
   }
 }
 
+// Segments play on PChannels 0 to 15, block 0; played only when that block
+// is on the clock port.
+const Sequencer::Assignment* Sequencer::SegmentChannels() const {
+  auto it = blocks_.find(0);
+  if (!clock_.port || it == blocks_.end() || it->second.port != clock_.port) return nullptr;
+  return &it->second;
+}
+
 void Sequencer::Emit(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                      std::vector<SynthMessage>& out) const {
-  // Segments play on PChannels 0 to 15: block 0.
-  auto it = blocks_.find(0);
-  if (it == blocks_.end() || it->second.port != clock_.port || !clock_.port) return;
-  std::uint32_t channel = (it->second.group - 1) * 16 + (status & 0x0F);
+  const Assignment* channels = SegmentChannels();
+  if (!channels) return;
+  std::uint32_t channel = (channels->group - 1) * 16 + (status & 0x0F);
   out.push_back({frame, channel, static_cast<std::uint8_t>(status & 0xF0), data1, data2, 0, 0});
 }
 
@@ -318,8 +325,7 @@ void Sequencer::EmitEvent(SegmentPlayback& p, const MidiEvent& event, std::uint3
     return;
   }
   if (event.status == MidiEvent::Sysex) {
-    auto it = blocks_.find(0);
-    if (it == blocks_.end() || it->second.port != clock_.port || !clock_.port) return;
+    if (!SegmentChannels()) return;
     const auto& body = p.sequence->sysex[event.value];
     SynthMessage message{frame, 0, MidiEvent::Sysex, 0, 0, static_cast<std::uint32_t>(out.sysex.size()),
                          static_cast<std::uint32_t>(body.size())};

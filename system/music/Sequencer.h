@@ -92,6 +92,7 @@ class Sequencer {
              SynthBlock& out);
   void Finish(SegmentPlayback& playback, std::uint32_t frame, std::vector<SynthMessage>& out);
   void Silence(SegmentPlayback& playback, std::uint32_t frame, std::vector<SynthMessage>& out);
+  const Assignment* SegmentChannels() const;
   void Emit(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
             std::vector<SynthMessage>& out) const;
   void EmitEvent(SegmentPlayback& playback, const MidiEvent& event, std::uint32_t frame, SynthBlock& out);

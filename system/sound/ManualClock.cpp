@@ -10,7 +10,6 @@ std::vector<std::int16_t> ManualClock::Advance(std::size_t frames) {
   std::vector<std::int16_t> out(2 * frames);
   std::lock_guard lock(mutex_);
   if (mixer_) mixer_->Render(out.data(), frames);
-  recording_.Append(out.data(), frames);
   return out;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 // A clock that a test advances by hand: each Advance mixes exactly that many
 // frames, now, on the calling thread. The "manual" output device attaches the
-// mixer of the DirectSound object that opens it; everything advanced is
-// recorded as well.
+// mixer of the DirectSound object that opens it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "system/sound/Recording.h"
 
 namespace Orvane::System::Sound {
 
@@ -21,9 +19,6 @@ class ManualClock {
   // (none opened yet, or its DirectSound object is gone) the output is silence.
   std::vector<std::int16_t> Advance(std::size_t frames);
 
-  // Everything Advance has produced so far.
-  const Recording& Recorded() const noexcept { return recording_; }
-
   bool Attached() const;
 
   // For the manual output device. One device at a time: a second Attach
@@ -34,7 +29,6 @@ class ManualClock {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<Mixer> mixer_;
-  Recording recording_;
 };
 
 }  // namespace Orvane::System::Sound

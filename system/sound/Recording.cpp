@@ -12,14 +12,4 @@ std::vector<std::int16_t> Recording::Samples() const {
   return samples_;
 }
 
-std::size_t Recording::Frames() const {
-  std::lock_guard lock(mutex_);
-  return samples_.size() / 2;
-}
-
-void Recording::Clear() {
-  std::lock_guard lock(mutex_);
-  samples_.clear();
-}
-
 }  // namespace Orvane::System::Sound

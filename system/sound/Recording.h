@@ -14,8 +14,6 @@ class Recording {
   void Append(const std::int16_t* samples, std::size_t frames);
   // A copy of everything recorded so far.
   std::vector<std::int16_t> Samples() const;
-  std::size_t Frames() const;
-  void Clear();
 
  private:
   mutable std::mutex mutex_;

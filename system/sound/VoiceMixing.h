@@ -9,7 +9,8 @@
 namespace Orvane::System::Sound {
 
 // Source frames one chunk of output can need at the highest rate, with the
-// frame that follows the last.
+// frame that follows the last; room too for the vector loads past the frames
+// a chunk needs at the lower rates.
 inline constexpr std::size_t kMaxChunkFrames = 220;
 inline constexpr std::size_t kSourceScratchFrames = 512;
 static_assert((kMaxChunkFrames * (std::uint64_t{DSBFREQUENCY_MAX} << 32) / 44100 >> 32) + 3 <= kSourceScratchFrames);

@@ -11,7 +11,14 @@ constexpr int kChunk = 256;
 __extension__ typedef __int128 Int128;
 
 // A plane's value before truncation to 32 bits.
-Int128 Exact(const Plane& p, int px, int py) noexcept { return Int128(p.a00) + Int128(p.dx) * px + Int128(p.dy) * py; }
+Int128 Exact(const Plane& p, int px, int py) noexcept {
+  // Coefficients are bounded (TriangleSetup), so near the origin 64 bits hold it.
+  if (px >= -(1 << 20) && px < (1 << 20) && py >= -(1 << 20) && py < (1 << 20))
+    return p.a00 + p.dx * px + p.dy * py;
+  return Int128(p.a00) + Int128(p.dx) * px + Int128(p.dy) * py;
+}
+
+std::int32_t Step(std::int64_t gradient) noexcept { return std::int32_t(std::uint32_t(std::uint64_t(gradient))); }
 
 template <class T>
 T FloorDiv(T a, T b) noexcept {  // b > 0
@@ -216,8 +223,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
     SpanParams params = job.params;
     const std::uint32_t* texels = buffer;
     const std::int32_t u = pu.At(x, y), v = pv.At(x, y);
-    const std::int32_t du = std::int32_t(std::uint32_t(std::uint64_t(pu.dx)));
-    const std::int32_t dv = std::int32_t(std::uint32_t(std::uint64_t(pv.dx)));
+    const std::int32_t du = Step(pu.dx), dv = Step(pv.dx);
     if (inside && dv == 0 && du == 0x10000) {
       texels = reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(v >> 16) * tex.pitch) + (u >> 16);
     } else if (inside) {
@@ -243,6 +249,32 @@ void FastRasterizer::PipelineSpan(const Job& job, int y, int x0, int x1) const n
 void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, int y1,
                                    const PixelView& target) noexcept {
   const Job job = Begin(t, target);
+  if (job.kernel && textured_) {
+    // The common sprite: whole rows of one texture row, in order. The planes
+    // are linear, so the corners bound every texel coordinate.
+    const StageSettings& st = state_->stages[textureStage_];
+    const PixelView& tex = st.texture;
+    const int space = spaces_.of[textureStage_];
+    const Plane& pu = t.u[space];
+    const Plane& pv = t.v[space];
+    const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
+    bool inside = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0;
+    for (int y : {y0, y1 - 1})
+      for (int x : {x0, x1 - 1}) {
+        const Int128 u = Exact(pu, x, y), v = Exact(pv, x, y);
+        inside = inside && u >= 0 && u < width && v >= 0 && v < height;
+      }
+    if (inside) {
+      for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
+        const auto* texels = reinterpret_cast<const std::uint32_t*>(
+                                 tex.bits + std::ptrdiff_t(pv.At(x0, y) >> 16) * tex.pitch) +
+                             (pu.At(x0, y) >> 16);
+        job.kernel(row + x0, texels, x1 - x0, job.params);
+      }
+      return;
+    }
+  }
   for (int y = y0; y < y1; ++y) Span(job, y, x0, x1 - 1);
 }
 

@@ -121,9 +121,12 @@ const std::uint8_t* PixelAt(const PixelView& view, int x, int y) noexcept {
 }  // namespace
 
 DWORD ImplementedTextureOps() noexcept {
-  DWORD caps = 0;
-  for (DWORD op = D3DTOP_DISABLE; op <= D3DTOP_DOTPRODUCT3; ++op)
-    if (Implemented(op)) caps |= OpCap(op);
+  static const DWORD caps = [] {
+    DWORD bits = 0;
+    for (DWORD op = D3DTOP_DISABLE; op <= D3DTOP_DOTPRODUCT3; ++op)
+      if (Implemented(op)) bits |= OpCap(op);
+    return bits;
+  }();
   return caps;
 }
 

@@ -15,7 +15,7 @@ bool SameVertex(const D3DTLVERTEX& a, const D3DTLVERTEX& b) noexcept {
 }
 
 std::int64_t CeilPixel(float coordinate) noexcept {
-  const std::int64_t units = std::llround(double(coordinate) * (1 << kSubPixelBits));
+  const std::int64_t units = SnapCoordinate(coordinate);
   constexpr std::int64_t unit = 1 << kSubPixelBits;
   return units >= 0 ? (units + unit - 1) / unit : -((-units) / unit);
 }

@@ -43,18 +43,34 @@ struct SpanRoutine {
     }
   }
 
-  static void Block(std::uint32_t* dst, const std::uint32_t* texels, V m, V k, V limit, V texelOr, V constant) noexcept {
+  // `shortcuts`: the alpha is texel alpha times a factor, so a block of
+  // transparent texels leaves the target as it is, and (with a factor of
+  // 255) a block of opaque texels replaces it; both exactly.
+  static void Block(std::uint32_t* dst, const std::uint32_t* texels, V m, V k, V limit, V texelOr, V constant,
+                    bool shortcuts, bool opaqueShortcut) noexcept {
     const V zero = Isa::Zero();
     V lo = constant, hi = constant;
+    bool opaque = false;
     if constexpr (Textured) {
       const V t = Isa::Or(Isa::Load(texels), texelOr);
+      if constexpr (Blend == SpanBlend::SourceOver) {
+        if (shortcuts) {
+          if (Isa::AllAlphaZero(t)) {
+            if constexpr (!TargetAlpha) Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
+            return;
+          }
+          opaque = opaqueShortcut && Isa::AllAlphaFull(t);
+        }
+      }
       lo = Shade(Isa::UnpackLo8(t, zero), m, k, limit);
       hi = Shade(Isa::UnpackHi8(t, zero), m, k, limit);
     }
     if constexpr (Blend != SpanBlend::Replace) {
-      const V d = Isa::Load(dst);
-      lo = Combine(lo, Isa::UnpackLo8(d, zero));
-      hi = Combine(hi, Isa::UnpackHi8(d, zero));
+      if (!opaque) {
+        const V d = Isa::Load(dst);
+        lo = Combine(lo, Isa::UnpackLo8(d, zero));
+        hi = Combine(hi, Isa::UnpackHi8(d, zero));
+      }
     }
     V out = Isa::PackUs16(lo, hi);
     if constexpr (!TargetAlpha) out = Isa::Or(out, Isa::Set32(0xFF000000u));
@@ -65,15 +81,17 @@ struct SpanRoutine {
     const V m = Isa::Pattern16(p.m), k = Isa::Pattern16(p.k), limit = Isa::Set16(255);
     const V texelOr = Isa::Set32(p.texelOr);
     const V constant = Isa::Min16(k, limit);
+    const bool shortcuts = p.k[3] == 0, opaqueShortcut = shortcuts && p.m[3] == 255;
     int i = 0;
-    for (; i + kPixels <= n; i += kPixels) Block(dst + i, texels + i, m, k, limit, texelOr, constant);
+    for (; i + kPixels <= n; i += kPixels)
+      Block(dst + i, texels + i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
     if (i < n) {
       // The tail goes through the same arithmetic on a padded copy.
       std::uint32_t d[kPixels] = {}, t[kPixels] = {};
       const int rest = n - i;
       std::memcpy(d, dst + i, sizeof(std::uint32_t) * rest);
       if constexpr (Textured) std::memcpy(t, texels + i, sizeof(std::uint32_t) * rest);
-      Block(d, t, m, k, limit, texelOr, constant);
+      Block(d, t, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
       std::memcpy(dst + i, d, sizeof(std::uint32_t) * rest);
     }
   }

@@ -41,6 +41,13 @@ struct Isa {
   static V UnpackHi8(V a, V z) noexcept { return _mm256_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm256_packus_epi16(a, b); }
   static V BroadcastAlpha16(V a) noexcept { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+  static bool AllAlphaZero(V pixels) noexcept {
+    return _mm256_testz_si256(pixels, _mm256_set1_epi32(int(0xFF000000u))) != 0;
+  }
+  static bool AllAlphaFull(V pixels) noexcept {
+    const V mask = _mm256_set1_epi32(int(0xFF000000u));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, mask), mask)) == -1;
+  }
 };
 
 }  // namespace

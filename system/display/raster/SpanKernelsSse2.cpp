@@ -32,6 +32,14 @@ struct Isa {
   static V UnpackHi8(V a, V z) noexcept { return _mm_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm_packus_epi16(a, b); }
   static V BroadcastAlpha16(V a) noexcept { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+  static bool AllAlphaZero(V pixels) noexcept {
+    const V alpha = _mm_and_si128(pixels, _mm_set1_epi32(int(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+  }
+  static bool AllAlphaFull(V pixels) noexcept {
+    const V mask = _mm_set1_epi32(int(0xFF000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, mask), mask)) == 0xFFFF;
+  }
 };
 
 }  // namespace

@@ -56,8 +56,6 @@ std::int64_t RoundDiv(Int128 n, std::int64_t d, std::int64_t limit) noexcept {
   return std::int64_t(std::clamp<Int128>(q, -limit, limit));
 }
 
-std::int64_t Snap(double coordinate) noexcept { return std::llround(coordinate * (1 << kSubPixelBits)); }
-
 std::int64_t TexelUnits(float t, int size) noexcept {
   double units = double(t) * size * 256.0;
   if (!std::isfinite(units)) return 0;
@@ -193,8 +191,8 @@ void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERT
 
   if (inGuardBand) {
     for (int i = 0; i < 3; ++i) {
-      sv[i].x = Snap(in[i]->sx);
-      sv[i].y = Snap(in[i]->sy);
+      sv[i].x = SnapCoordinate(in[i]->sx);
+      sv[i].y = SnapCoordinate(in[i]->sy);
     }
     const std::int64_t area =
         (sv[1].x - sv[0].x) * (sv[2].y - sv[0].y) - (sv[1].y - sv[0].y) * (sv[2].x - sv[0].x);
@@ -223,8 +221,8 @@ void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERT
     const ClipVertex* corner[3] = {&poly[0][0], &poly[0][i], &poly[0][i + 1]};
     SetupVertex piece[3];
     for (int j = 0; j < 3; ++j) {
-      piece[j].x = Snap(corner[j]->x);
-      piece[j].y = Snap(corner[j]->y);
+      piece[j].x = SnapCoordinate(corner[j]->x);
+      piece[j].y = SnapCoordinate(corner[j]->y);
       for (int k = 0; k < attrs; ++k) {
         const std::int64_t value = std::llround(corner[j]->attr[k]);
         piece[j].attr[k] = k < 8 ? std::clamp<std::int64_t>(value, 0, 255) : value;

@@ -19,6 +19,14 @@ inline constexpr int kSubPixelBits = 8;
 // so that every edge product fits 64 bits.
 inline constexpr double kGuardBand = 1 << 20;
 
+// A coordinate on the 1/256-pixel grid, rounded half up; |coordinate| must
+// be within the guard band.
+inline std::int64_t SnapCoordinate(double coordinate) noexcept {
+  const double scaled = coordinate * (1 << kSubPixelBits) + 0.5;
+  const std::int64_t t = std::int64_t(scaled);
+  return t - (double(t) > scaled);
+}
+
 // a * px + b * py + c >= 0 for pixels inside the edge (pixel centres at
 // integer coordinates).
 struct Edge {
