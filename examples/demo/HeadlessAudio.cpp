@@ -14,12 +14,14 @@ HeadlessAudio::HeadlessAudio() : clock(std::make_shared<ManualClock>()) {
 
 HeadlessAudio::~HeadlessAudio() { OutputSettings::ChooseDefault(); }
 
-void HeadlessAudio::AdvanceFrame() { clock->Advance(SampleRate / FramesPerSecond); }
+void HeadlessAudio::AdvanceFrame() {
+  const std::vector<std::int16_t> frame = clock->Advance(SampleRate / FramesPerSecond);
+  mix.insert(mix.end(), frame.begin(), frame.end());
+}
 
 double HeadlessAudio::Write(const std::string& path) const {
-  const std::vector<std::int16_t> samples = clock->Recorded().Samples();
-  const std::size_t frames = samples.size() / 2;
-  WavWriter::Write(path, samples.data(), frames, 2, SampleRate);
+  const std::size_t frames = mix.size() / 2;
+  WavWriter::Write(path, mix.data(), frames, 2, SampleRate);
   return static_cast<double>(frames) / SampleRate;
 }
 

@@ -4,8 +4,10 @@
 // to a clock that the run advances by exactly one frame's worth of samples
 // per frame, so the recording lines up with the frames and is the same on
 // every run. Make it before the audio device, which opens the chosen output.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Orvane::System::Sound {
 class ManualClock;
@@ -31,6 +33,7 @@ class HeadlessAudio {
 
  private:
   std::shared_ptr<Orvane::System::Sound::ManualClock> clock;
+  std::vector<std::int16_t> mix;  // interleaved stereo
 };
 
 }  // namespace Demo

@@ -11,7 +11,9 @@
 //          270-299  up and right;  300-359 left
 //          280-340  fire every 15 frames
 //
-// Frames 60, 150, 240 and the last are saved as pictures.
+// Frames 60, 150, 240 and the last are saved as pictures. The script is
+// data, kept in this header so the demo's test reads the same timetable.
+#include <algorithm>
 #include <array>
 
 #include "Controls.h"
@@ -26,9 +28,34 @@ class Script {
   static constexpr std::array<int, 2> Pauses{210, 270};
 
   // The controls of one frame; frames past the script hold still.
-  static Controls At(int frame);
+  static constexpr Controls At(int frame) {
+    Controls c;
+    for (const Move& m : Moves)
+      if (frame >= m.from && frame < m.to) {
+        c.moveX = m.x;
+        c.moveY = m.y;
+      }
+    c.fire = Listed(Shots, frame);
+    c.pause = Listed(Pauses, frame);
+    return c;
+  }
+
   // Whether the run saves frame `frame` of a run of `frames` frames.
-  static bool Pictured(int frame, int frames);
+  static constexpr bool Pictured(int frame, int frames) { return frame == frames - 1 || Listed(Pictures, frame); }
+
+ private:
+  struct Move {
+    int from, to;  // frames, `to` excluded
+    float x, y;
+  };
+  static constexpr Move Moves[] = {
+      {30, 60, -1, 0}, {70, 130, 1, 0}, {130, 190, -1, 0}, {270, 300, 1, -1}, {300, 360, -1, 0},
+  };
+
+  template <std::size_t N>
+  static constexpr bool Listed(const std::array<int, N>& frames, int frame) {
+    return std::find(frames.begin(), frames.end(), frame) != frames.end();
+  }
 };
 
 }  // namespace Demo

@@ -146,6 +146,9 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
     if (st.texture.format == PixelFormat::R5G6B5 || st.magFilter != D3DTFG_POINT || st.minFilter != D3DTFN_POINT ||
         st.texture.pitch % 4 != 0 || reinterpret_cast<std::uintptr_t>(st.texture.bits) % 4 != 0)
       return;
+    auto powerOfTwo = [](int n) { return (n & (n - 1)) == 0; };
+    wrapsByMask_ = st.addressU == D3DTADDRESS_WRAP && st.addressV == D3DTADDRESS_WRAP &&
+                   powerOfTwo(st.texture.width) && powerOfTwo(st.texture.height);
   }
   vectorizable_ = true;
 }
@@ -179,7 +182,9 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
   }
   p.texelOr = 0;
   if (textured_ && state_->stages[textureStage_].texture.format == PixelFormat::X8R8G8B8) p.texelOr = 0xFF000000u;
-  job.kernel = SelectSpanKernel(textured_, blend_, targetHasAlpha_);
+  const bool addend = p.k[0] | p.k[1] | p.k[2] | p.k[3];
+  job.kernel = SelectSpanKernel(textured_, blend_, targetHasAlpha_, addend);
+  job.gather = SelectGather();
   return job;
 }
 
@@ -216,24 +221,31 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
   std::uint32_t buffer[kChunk];
   for (int x = x0; x <= x1; x += kChunk) {
     const int n = std::min(kChunk, x1 - x + 1);
+    TexelLine line{tex.bits, tex.pitch, pu.At(x, y), pv.At(x, y), Step(pu.dx), Step(pv.dx), -1, -1, job.params.texelOr};
+    SpanParams params = job.params;
+    params.texelOr = 0;
+    if (wrapsByMask_) {
+      line.uMask = tex.width - 1;
+      line.vMask = tex.height - 1;
+      job.gather(buffer, line, n);
+      job.kernel(row + x, buffer, n, params);
+      continue;
+    }
     const Int128 ua = Exact(pu, x, y), ub = Exact(pu, x + n - 1, y);
     const Int128 va = Exact(pv, x, y), vb = Exact(pv, x + n - 1, y);
     const bool inside = std::min(ua, ub) >= 0 && std::max(ua, ub) < width && std::min(va, vb) >= 0 &&
                         std::max(va, vb) < height;
-    SpanParams params = job.params;
-    const std::uint32_t* texels = buffer;
-    const std::int32_t u = pu.At(x, y), v = pv.At(x, y);
-    const std::int32_t du = Step(pu.dx), dv = Step(pv.dx);
-    if (inside && dv == 0 && du == 0x10000) {
-      texels = reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(v >> 16) * tex.pitch) + (u >> 16);
-    } else if (inside) {
-      GatherTexels(buffer, tex.bits, tex.pitch, u, v, du, dv, n, params.texelOr);
-      params.texelOr = 0;
+    if (inside && line.dv == 0 && line.du == 0x10000) {
+      const auto* texels =
+          reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(line.v >> 16) * tex.pitch) + (line.u >> 16);
+      job.kernel(row + x, texels, n, job.params);
     } else {
-      FetchTexels(buffer, t, y, x, n);
-      params.texelOr = 0;
+      if (inside)
+        job.gather(buffer, line, n);
+      else
+        FetchTexels(buffer, t, y, x, n);
+      job.kernel(row + x, buffer, n, params);
     }
-    job.kernel(row + x, texels, n, params);
   }
 }
 

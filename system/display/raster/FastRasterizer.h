@@ -30,6 +30,7 @@ class FastRasterizer {
     const PixelView* target = nullptr;
     SpanKernel kernel = nullptr;  // null: the pixel pipeline
     SpanParams params{};
+    TexelGather gather = nullptr;
   };
 
   Job Begin(const Triangle& triangle, const PixelView& target) const noexcept;
@@ -49,6 +50,8 @@ class FastRasterizer {
   int textureStage_ = -1;
   SpanBlend blend_ = SpanBlend::Replace;
   bool targetHasAlpha_ = false;
+  // Power-of-two textures that repeat in both directions wrap by masking.
+  bool wrapsByMask_ = false;
 };
 
 }  // namespace Orvane::System::Raster

@@ -13,21 +13,24 @@ namespace Orvane::System::Raster {
 template <class Isa>
 struct SpanMath {
   using V = typename Isa::V;
-  // round(x / 255) for x <= 255 * 255.
-  static V Div255(V x) noexcept {
-    const V t = Isa::Add16(x, Isa::Set16(128));
-    return Isa::Srl8(Isa::Add16(t, Isa::Srl8(t)));
-  }
+  // round(x / 255) for x <= 255 * 255: with t = x + 128, (t + (t >> 8)) >> 8,
+  // which is the high half of t * 257.
+  static V Div255(V x) noexcept { return Isa::MulHi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257)); }
 };
 
-template <class Isa, bool Textured, SpanBlend Blend, bool TargetAlpha>
+// Addend: some k is not 0 (a light colour, or an alpha added).
+template <class Isa, bool Textured, SpanBlend Blend, bool TargetAlpha, bool Addend>
 struct SpanRoutine {
   using V = typename Isa::V;
   using M = SpanMath<Isa>;
   static constexpr int kPixels = Isa::kPixels;
 
   static V Shade(V texels16, V m, V k, V limit) noexcept {
-    return Isa::Min16(Isa::Add16(M::Div255(Isa::Mul16(texels16, m)), k), limit);
+    const V product = M::Div255(Isa::Mul16(texels16, m));
+    if constexpr (Addend)
+      return Isa::Min16(Isa::Add16(product, k), limit);
+    else
+      return product;
   }
 
   static V Combine(V src, V dst) noexcept {
@@ -46,17 +49,33 @@ struct SpanRoutine {
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
   // transparent texels leaves the target as it is, and (with a factor of
   // 255) a block of opaque texels replaces it; both exactly.
-  static void Block(std::uint32_t* dst, const std::uint32_t* texels, V m, V k, V limit, V texelOr, V constant,
-                    bool shortcuts, bool opaqueShortcut) noexcept {
+  // Whole: kPixels pixels; otherwise the `count` at the end of a span.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, const std::uint32_t* texels,
+                                                          int count, V m, V k, V limit, V texelOr, V constant,
+                                                          bool shortcuts, bool opaqueShortcut) noexcept {
+    auto load = [count](const std::uint32_t* p) {
+      if constexpr (Whole)
+        return Isa::Load(p);
+      else
+        return Isa::LoadPartial(p, count);
+    };
+    auto store = [count](std::uint32_t* p, V v) {
+      if constexpr (Whole)
+        Isa::Store(p, v);
+      else
+        Isa::StorePartial(p, v, count);
+    };
     const V zero = Isa::Zero();
     V lo = constant, hi = constant;
     bool opaque = false;
     if constexpr (Textured) {
-      const V t = Isa::Or(Isa::Load(texels), texelOr);
+      // Lanes past the end load as zero: transparent.
+      const V t = Isa::Or(load(texels), texelOr);
       if constexpr (Blend == SpanBlend::SourceOver) {
         if (shortcuts) {
           if (Isa::AllAlphaZero(t)) {
-            if constexpr (!TargetAlpha) Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
+            if constexpr (!TargetAlpha) store(dst, Isa::Or(load(dst), Isa::Set32(0xFF000000u)));
             return;
           }
           opaque = opaqueShortcut && Isa::AllAlphaFull(t);
@@ -67,14 +86,14 @@ struct SpanRoutine {
     }
     if constexpr (Blend != SpanBlend::Replace) {
       if (!opaque) {
-        const V d = Isa::Load(dst);
+        const V d = load(dst);
         lo = Combine(lo, Isa::UnpackLo8(d, zero));
         hi = Combine(hi, Isa::UnpackHi8(d, zero));
       }
     }
     V out = Isa::PackUs16(lo, hi);
     if constexpr (!TargetAlpha) out = Isa::Or(out, Isa::Set32(0xFF000000u));
-    Isa::Store(dst, out);
+    store(dst, out);
   }
 
   static void Run(std::uint32_t* dst, const std::uint32_t* texels, int n, const SpanParams& p) noexcept {
@@ -84,31 +103,25 @@ struct SpanRoutine {
     const bool shortcuts = p.k[3] == 0, opaqueShortcut = shortcuts && p.m[3] == 255;
     int i = 0;
     for (; i + kPixels <= n; i += kPixels)
-      Block(dst + i, texels + i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
-    if (i < n) {
-      // The tail goes through the same arithmetic on a padded copy.
-      std::uint32_t d[kPixels] = {}, t[kPixels] = {};
-      const int rest = n - i;
-      std::memcpy(d, dst + i, sizeof(std::uint32_t) * rest);
-      if constexpr (Textured) std::memcpy(t, texels + i, sizeof(std::uint32_t) * rest);
-      Block(d, t, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
-      std::memcpy(dst + i, d, sizeof(std::uint32_t) * rest);
-    }
+      Block<true>(dst + i, texels + i, kPixels, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
+    if (i < n) Block<false>(dst + i, texels + i, n - i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
   }
 };
 
 template <class Isa>
-SpanKernel SelectFor(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
-  auto pick = [&]<bool T, bool A>() -> SpanKernel {
+SpanKernel SelectFor(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  auto pick = [&]<bool T, bool A, bool K>() -> SpanKernel {
     switch (blend) {
-      case SpanBlend::Replace: return &SpanRoutine<Isa, T, SpanBlend::Replace, A>::Run;
-      case SpanBlend::SourceOver: return &SpanRoutine<Isa, T, SpanBlend::SourceOver, A>::Run;
-      case SpanBlend::InverseOver: return &SpanRoutine<Isa, T, SpanBlend::InverseOver, A>::Run;
+      case SpanBlend::Replace: return &SpanRoutine<Isa, T, SpanBlend::Replace, A, K>::Run;
+      case SpanBlend::SourceOver: return &SpanRoutine<Isa, T, SpanBlend::SourceOver, A, K>::Run;
+      case SpanBlend::InverseOver: return &SpanRoutine<Isa, T, SpanBlend::InverseOver, A, K>::Run;
     }
     return nullptr;
   };
-  if (textured) return targetHasAlpha ? pick.template operator()<true, true>() : pick.template operator()<true, false>();
-  return targetHasAlpha ? pick.template operator()<false, true>() : pick.template operator()<false, false>();
+  // Untextured spans are one constant colour; they always take the addend.
+  if (!textured) return targetHasAlpha ? pick.template operator()<false, true, true>() : pick.template operator()<false, false, true>();
+  if (addend) return targetHasAlpha ? pick.template operator()<true, true, true>() : pick.template operator()<true, false, true>();
+  return targetHasAlpha ? pick.template operator()<true, true, false>() : pick.template operator()<true, false, false>();
 }
 
 }  // namespace Orvane::System::Raster

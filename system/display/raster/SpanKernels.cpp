@@ -25,17 +25,11 @@ SimdLevel ActiveSimd() noexcept {
 
 void LimitSimd(SimdLevel highest) noexcept { Limit().store(highest, std::memory_order_relaxed); }
 
-SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
-  return ActiveSimd() == SimdLevel::Avx2 ? Avx2::Select(textured, blend, targetHasAlpha)
-                                         : Sse2::Select(textured, blend, targetHasAlpha);
+SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return ActiveSimd() == SimdLevel::Avx2 ? Avx2::Select(textured, blend, targetHasAlpha, addend)
+                                         : Sse2::Select(textured, blend, targetHasAlpha, addend);
 }
 
-void GatherTexels(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-                  std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept {
-  if (ActiveSimd() == SimdLevel::Avx2)
-    Avx2::Gather(out, bits, pitch, u, v, du, dv, n, texelOr);
-  else
-    Sse2::Gather(out, bits, pitch, u, v, du, dv, n, texelOr);
-}
+TexelGather SelectGather() noexcept { return ActiveSimd() == SimdLevel::Avx2 ? &Avx2::Gather : &Sse2::Gather; }
 
 }  // namespace Orvane::System::Raster

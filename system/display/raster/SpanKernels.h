@@ -29,22 +29,31 @@ enum class SimdLevel : std::uint8_t { Sse2, Avx2 };
 SimdLevel ActiveSimd() noexcept;
 void LimitSimd(SimdLevel highest) noexcept;
 
-SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
+// addend: some k of the spans is not 0.
+SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 
-// Reads n texels along a line of the texture: texel (u >> 16, v >> 16) with
-// u, v stepping by du, dv; every texel must lie inside the texture.
-void GatherTexels(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-                  std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+// A line of texels to read: texel ((u >> 16) & uMask, (v >> 16) & vMask)
+// with u, v stepping by du, dv. The masks wrap power-of-two textures (or
+// are all ones); every texel read must lie inside the texture.
+struct TexelLine {
+  const std::uint8_t* bits;
+  std::int32_t pitch;  // a multiple of 4
+  std::int32_t u, v, du, dv;
+  std::int32_t uMask, vMask;
+  std::uint32_t texelOr;  // ORed into each texel
+};
+
+using TexelGather = void (*)(std::uint32_t* out, const TexelLine& line, int n);
+
+TexelGather SelectGather() noexcept;
 
 namespace Sse2 {
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
-void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
 }  // namespace Sse2
 namespace Avx2 {
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept;
-void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept;
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
 }  // namespace Avx2
 
 }  // namespace Orvane::System::Raster

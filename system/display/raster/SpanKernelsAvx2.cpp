@@ -27,6 +27,7 @@ struct Isa {
   static V Add16(V a, V b) noexcept { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm256_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm256_mullo_epi16(a, b); }
+  static V MulHi16(V a, V b) noexcept { return _mm256_mulhi_epu16(a, b); }
   static V Min16(V a, V b) noexcept { return _mm256_min_epi16(a, b); }
   static V Srl8(V a) noexcept { return _mm256_srli_epi16(a, 8); }
   static V Set16(int v) noexcept { return _mm256_set1_epi16(short(v)); }
@@ -40,7 +41,19 @@ struct Isa {
   static V UnpackLo8(V a, V z) noexcept { return _mm256_unpacklo_epi8(a, z); }
   static V UnpackHi8(V a, V z) noexcept { return _mm256_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm256_packus_epi16(a, b); }
-  static V BroadcastAlpha16(V a) noexcept { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+  static V BroadcastAlpha16(V a) noexcept {
+    const V alphaOfEachPixel = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
+                                                7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    return _mm256_shuffle_epi8(a, alphaOfEachPixel);
+  }
+  static V Live(int n) noexcept { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+  // Parts of a vector at the end of a span; lanes past n are not touched.
+  static V LoadPartial(const std::uint32_t* p, int n) noexcept {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Live(n));
+  }
+  static void StorePartial(std::uint32_t* p, V v, int n) noexcept {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Live(n), v);
+  }
   static bool AllAlphaZero(V pixels) noexcept {
     return _mm256_testz_si256(pixels, _mm256_set1_epi32(int(0xFF000000u))) != 0;
   }
@@ -52,34 +65,37 @@ struct Isa {
 
 }  // namespace
 
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
-  return SelectFor<Isa>(textured, blend, targetHasAlpha);
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept {
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
   const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i vdu = _mm256_set1_epi32(du), vdv = _mm256_set1_epi32(dv);
-  const __m256i du8 = _mm256_set1_epi32(int(std::uint32_t(du) * 8u)), dv8 = _mm256_set1_epi32(int(std::uint32_t(dv) * 8u));
-  __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(step, vdu));
-  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(step, vdv));
-  const __m256i rowTexels = _mm256_set1_epi32(pitch / 4);
-  const __m256i orMask = _mm256_set1_epi32(int(texelOr));
-  const int* base = reinterpret_cast<const int*>(bits);
-  int i = 0;
-  if (pitch % 4 == 0) {
-    for (; i + 8 <= n; i += 8) {
-      const __m256i index =
-          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), rowTexels), _mm256_srai_epi32(uu, 16));
+  const __m256i du8 = _mm256_set1_epi32(int(std::uint32_t(line.du) * 8u));
+  const __m256i dv8 = _mm256_set1_epi32(int(std::uint32_t(line.dv) * 8u));
+  __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(line.u), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.du)));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(line.v), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.dv)));
+  const __m256i rowTexels = _mm256_set1_epi32(line.pitch / 4);
+  const __m256i uMask = _mm256_set1_epi32(line.uMask), vMask = _mm256_set1_epi32(line.vMask);
+  const __m256i orMask = _mm256_set1_epi32(int(line.texelOr));
+  const int* base = reinterpret_cast<const int*>(line.bits);
+  for (int i = 0; i < n; i += 8) {
+    const __m256i x = _mm256_and_si256(_mm256_srai_epi32(uu, 16), uMask);
+    const __m256i y = _mm256_and_si256(_mm256_srai_epi32(vv, 16), vMask);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, rowTexels), x);
+    const int rest = n - i;
+    if (rest >= 8) {
       const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(texels, orMask));
-      uu = _mm256_add_epi32(uu, du8);
-      vv = _mm256_add_epi32(vv, dv8);
+    } else {
+      // Lanes past the end read nothing.
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), step);
+      const __m256i texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, live, 4);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), live, _mm256_or_si256(texels, orMask));
     }
+    uu = _mm256_add_epi32(uu, du8);
+    vv = _mm256_add_epi32(vv, dv8);
   }
-  const std::uint32_t advanced = std::uint32_t(i);
-  Sse2::Gather(out + i, bits, pitch, std::int32_t(std::uint32_t(u) + std::uint32_t(du) * advanced),
-               std::int32_t(std::uint32_t(v) + std::uint32_t(dv) * advanced), du, dv, n - i, texelOr);
 }
 
 }  // namespace Orvane::System::Raster::Avx2

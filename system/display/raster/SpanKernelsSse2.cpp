@@ -20,6 +20,7 @@ struct Isa {
   static V Add16(V a, V b) noexcept { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm_mullo_epi16(a, b); }
+  static V MulHi16(V a, V b) noexcept { return _mm_mulhi_epu16(a, b); }
   static V Min16(V a, V b) noexcept { return _mm_min_epi16(a, b); }
   static V Srl8(V a) noexcept { return _mm_srli_epi16(a, 8); }
   static V Set16(int v) noexcept { return _mm_set1_epi16(short(v)); }
@@ -32,6 +33,17 @@ struct Isa {
   static V UnpackHi8(V a, V z) noexcept { return _mm_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm_packus_epi16(a, b); }
   static V BroadcastAlpha16(V a) noexcept { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+  // Parts of a vector at the end of a span, through a padded copy.
+  static V LoadPartial(const std::uint32_t* p, int n) noexcept {
+    std::uint32_t padded[kPixels] = {};
+    std::memcpy(padded, p, sizeof(std::uint32_t) * unsigned(n));
+    return Load(padded);
+  }
+  static void StorePartial(std::uint32_t* p, V v, int n) noexcept {
+    std::uint32_t padded[kPixels];
+    Store(padded, v);
+    std::memcpy(p, padded, sizeof(std::uint32_t) * unsigned(n));
+  }
   static bool AllAlphaZero(V pixels) noexcept {
     const V alpha = _mm_and_si128(pixels, _mm_set1_epi32(int(0xFF000000u)));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
@@ -44,18 +56,19 @@ struct Isa {
 
 }  // namespace
 
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha) noexcept {
-  return SelectFor<Isa>(textured, blend, targetHasAlpha);
+SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-void Gather(std::uint32_t* out, const std::uint8_t* bits, std::int32_t pitch, std::int32_t u, std::int32_t v,
-            std::int32_t du, std::int32_t dv, int n, std::uint32_t texelOr) noexcept {
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
+  std::uint32_t u = std::uint32_t(line.u), v = std::uint32_t(line.v);
   for (int i = 0; i < n; ++i) {
+    const int x = (std::int32_t(u) >> 16) & line.uMask, y = (std::int32_t(v) >> 16) & line.vMask;
     std::uint32_t texel;
-    std::memcpy(&texel, bits + std::ptrdiff_t(v >> 16) * pitch + std::ptrdiff_t(u >> 16) * 4, 4);
-    out[i] = texel | texelOr;
-    u = std::int32_t(std::uint32_t(u) + std::uint32_t(du));
-    v = std::int32_t(std::uint32_t(v) + std::uint32_t(dv));
+    std::memcpy(&texel, line.bits + std::ptrdiff_t(y) * line.pitch + std::ptrdiff_t(x) * 4, 4);
+    out[i] = texel | line.texelOr;
+    u += std::uint32_t(line.du);
+    v += std::uint32_t(line.dv);
   }
 }
 
