@@ -43,7 +43,7 @@ SparkLook LookOf(ParticleKind kind) {
     case ParticleKind::Flash:
       return {56, Color::FromRgb(255, 240, 210), Color::FromArgb(0, 120, 70, 20)};
     case ParticleKind::Fire:
-      return {14, Color::FromRgb(255, 230, 200), Color::FromArgb(0, 60, 30, 0)};
+      return {14, Color::FromRgb(255, 170, 90), Color::FromArgb(0, 60, 20, 0)};
     case ParticleKind::Engine:
       return {7, Color::FromRgb(120, 190, 255), Color::FromArgb(0, 0, 30, 140)};
     case ParticleKind::Glitter:

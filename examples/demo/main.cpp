@@ -15,9 +15,12 @@ namespace {
 
 // Headless setup, the only part below the library's interface: SDL's
 // off-screen video driver (also when a display is there but --headless was
-// given), and the sound mixed frame by frame into a recording.
+// given), with window pixels kept in plain memory rather than in a GPU
+// renderer that would load OpenGL for nothing, and the sound mixed frame by
+// frame into a recording.
 int RunHeadless(const Demo::Options& options) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   Demo::HeadlessAudio audio;
   return Demo::HeadlessRun(options, audio).Run();
 }

@@ -150,6 +150,7 @@ Direct3DDevice::Direct3DDevice(ComPtr<IDirect3D7> parent, const GUID& deviceGuid
   const PixelView view = access->Pixels();
   target_ = std::move(target);
   targetAccess_ = access;
+  targetView_ = view;
   viewport_ = D3DVIEWPORT7{0, 0, DWORD(view.width), DWORD(view.height), 0.0f, 1.0f};
 }
 
@@ -176,6 +177,8 @@ HRESULT Direct3DDevice::GetCaps(D3DDEVICEDESC7* desc) {
 HRESULT Direct3DDevice::BeginScene() {
   return Entry("IDirect3DDevice7::BeginScene", [&] {
     if (inScene_) Fail(D3DERR_SCENE_IN_SCENE);
+    // Surface memory stays where it is; a scene reads where it is once.
+    RefreshViews();
     inScene_ = true;
     return D3D_OK;
   });
@@ -205,6 +208,7 @@ HRESULT Direct3DDevice::SetRenderTarget(IDirectDrawSurface7* surface, DWORD flag
         const PixelView view = access->Pixels();
         target_ = ComPtr<IDirectDrawSurface7>::Share(surface);
         targetAccess_ = access;
+        targetView_ = view;
         // A new target starts with a viewport covering all of it.
         viewport_ = D3DVIEWPORT7{0, 0, DWORD(view.width), DWORD(view.height), viewport_.dvMinZ, viewport_.dvMaxZ};
         return D3D_OK;
@@ -464,7 +468,7 @@ HRESULT Direct3DDevice::DeleteStateBlock(DWORD handle) {
       });
 }
 
-void Direct3DDevice::Synchronize() {
+void Direct3DDevice::RefreshViews() {
   for (int s = 0; s < Raster::kStageCount; ++s) {
     const PixelView view = textureAccess_[s] ? textureAccess_[s]->Pixels() : PixelView{};
     if (!SameView(view, settings_.stages[s].texture)) {
@@ -472,11 +476,15 @@ void Direct3DDevice::Synchronize() {
       settingsChanged_ = true;
     }
   }
+  targetView_ = targetAccess_->Pixels();
+}
+
+void Direct3DDevice::Synchronize() {
   if (settingsChanged_) {
     raster_.SetState(settings_);
     settingsChanged_ = false;
   }
-  const PixelView target = targetAccess_->Pixels();
+  const PixelView& target = targetView_;
   const Raster::ClipRect clip{int(viewport_.dwX), int(viewport_.dwY), int(viewport_.dwX + viewport_.dwWidth),
                               int(viewport_.dwY + viewport_.dwHeight)};
   const Raster::ClipRect& was = raster_.Clip();
@@ -493,6 +501,7 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
         if (flags & D3DCLEAR_ZBUFFER) Fail(D3DERR_ZBUFFER_NOTPRESENT);
         if (flags & D3DCLEAR_STENCIL) Fail(D3DERR_STENCILBUFFER_NOTPRESENT);
         if (!(flags & D3DCLEAR_TARGET)) Fail(DDERR_INVALIDPARAMS);
+        RefreshViews();
         Synchronize();
         std::vector<Raster::ClipRect> areas;
         areas.reserve(count);

@@ -64,6 +64,8 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7> {
   void Put(const StateBlock::Setting& setting);
   StateBlock::Setting Current(const StateBlock::Setting& recorded) const;
 
+  // Reads where the textures' and the target's pixels are.
+  void RefreshViews();
   // Hands the rasterizer the current settings, texture pixels and target.
   void Synchronize();
 
@@ -71,6 +73,7 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7> {
   GUID deviceGuid_;
   ComPtr<IDirectDrawSurface7> target_;
   ISurfaceAccess* targetAccess_ = nullptr;  // the same object as target_
+  PixelView targetView_{};
   D3DVIEWPORT7 viewport_{};
   bool inScene_ = false;
 

@@ -42,6 +42,9 @@ void VideoSystem::Ensure() {
   std::lock_guard lock(s.mutex);
   if (s.initialized.load(std::memory_order_relaxed)) return;
 
+  // Window surfaces are filled by our own software: SDL need not put a 3-D
+  // renderer (and a GL driver) behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const bool driverChosen = IsSet("SDL_VIDEODRIVER");
   if (!driverChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -208,7 +208,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
   const PixelView& target = *job.target;
   std::uint32_t* row = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
   if (!textured_) {
-    job.kernel(row + x0, nullptr, x1 - x0 + 1, job.params);
+    job.kernel(row + x0, 0, nullptr, 0, x1 - x0 + 1, 1, job.params);
     return;
   }
   const Triangle& t = *job.triangle;
@@ -228,7 +228,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
       line.uMask = tex.width - 1;
       line.vMask = tex.height - 1;
       job.gather(buffer, line, n);
-      job.kernel(row + x, buffer, n, params);
+      job.kernel(row + x, 0, buffer, 0, n, 1, params);
       continue;
     }
     const Int128 ua = Exact(pu, x, y), ub = Exact(pu, x + n - 1, y);
@@ -238,13 +238,13 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
     if (inside && line.dv == 0 && line.du == 0x10000) {
       const auto* texels =
           reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(line.v >> 16) * tex.pitch) + (line.u >> 16);
-      job.kernel(row + x, texels, n, job.params);
+      job.kernel(row + x, 0, texels, 0, n, 1, job.params);
     } else {
       if (inside)
         job.gather(buffer, line, n);
       else
         FetchTexels(buffer, t, y, x, n);
-      job.kernel(row + x, buffer, n, params);
+      job.kernel(row + x, 0, buffer, 0, n, 1, params);
     }
   }
 }
@@ -270,20 +270,20 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
     const Plane& pu = t.u[space];
     const Plane& pv = t.v[space];
     const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
-    bool inside = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0;
+    // One texel row per target row, in order: u steps one texel a pixel
+    // and not at all a row, v steps one texel a row.
+    bool inside = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0 && Step(pu.dy) == 0 && Step(pv.dy) == 0x10000;
     for (int y : {y0, y1 - 1})
       for (int x : {x0, x1 - 1}) {
         const Int128 u = Exact(pu, x, y), v = Exact(pv, x, y);
         inside = inside && u >= 0 && u < width && v >= 0 && v < height;
       }
     if (inside) {
-      for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
-        const auto* texels = reinterpret_cast<const std::uint32_t*>(
-                                 tex.bits + std::ptrdiff_t(pv.At(x0, y) >> 16) * tex.pitch) +
-                             (pu.At(x0, y) >> 16);
-        job.kernel(row + x0, texels, x1 - x0, job.params);
-      }
+      auto* first = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y0) * target.pitch) + x0;
+      const auto* texels = reinterpret_cast<const std::uint32_t*>(
+                               tex.bits + std::ptrdiff_t(pv.At(x0, y0) >> 16) * tex.pitch) +
+                           (pu.At(x0, y0) >> 16);
+      job.kernel(first, target.pitch, texels, tex.pitch, x1 - x0, y1 - y0, job.params);
       return;
     }
   }

@@ -96,15 +96,21 @@ struct SpanRoutine {
     store(dst, out);
   }
 
-  static void Run(std::uint32_t* dst, const std::uint32_t* texels, int n, const SpanParams& p) noexcept {
+  static void Run(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
+                  int n, int rows, const SpanParams& p) noexcept {
     const V m = Isa::Pattern16(p.m), k = Isa::Pattern16(p.k), limit = Isa::Set16(255);
     const V texelOr = Isa::Set32(p.texelOr);
     const V constant = Isa::Min16(k, limit);
     const bool shortcuts = p.k[3] == 0, opaqueShortcut = shortcuts && p.m[3] == 255;
-    int i = 0;
-    for (; i + kPixels <= n; i += kPixels)
-      Block<true>(dst + i, texels + i, kPixels, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
-    if (i < n) Block<false>(dst + i, texels + i, n - i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
+    for (int row = 0; row < rows; ++row) {
+      int i = 0;
+      for (; i + kPixels <= n; i += kPixels)
+        Block<true>(dst + i, texels + i, kPixels, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
+      if (i < n) Block<false>(dst + i, texels + i, n - i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
+      dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + dstPitch);
+      if constexpr (Textured)
+        texels = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(texels) + texelPitch);
+    }
   }
 };
 

@@ -20,8 +20,11 @@ struct SpanParams {
   std::uint32_t texelOr;  // ORed into each texel (0xFF000000 for X8R8G8B8 textures)
 };
 
-// dst: n target pixels (32-bit); texels: n texels, unused when untextured.
-using SpanKernel = void (*)(std::uint32_t* dst, const std::uint32_t* texels, int n, const SpanParams& params);
+// rows spans of n pixels: dst the target pixels (32-bit) of the first,
+// texels its n texels (unused when untextured); the next span starts
+// dstPitch and texelPitch bytes further on.
+using SpanKernel = void (*)(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels,
+                            std::ptrdiff_t texelPitch, int n, int rows, const SpanParams& params);
 
 enum class SimdLevel : std::uint8_t { Sse2, Avx2 };
 

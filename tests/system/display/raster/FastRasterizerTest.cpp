@@ -41,6 +41,8 @@ class SceneMaker {
     ApplyBlock(s, Pick({Block::Default, Block::Texture, Block::Texture, Block::Monotone}));
     BindSource(s, texture);
     if (Chance(25)) UseGdiSource(s);
+    // Half the scenes draw with the library's own settings, unchanged.
+    if (Chance(50)) return s;
     if (Chance(30)) s.pixel.specularEnable = false;
     if (Chance(20)) s.pixel.alphaBlendEnable = false;
     if (Chance(25)) {
@@ -154,10 +156,15 @@ class SceneMaker {
 TestSurface MakeTexture(SceneMaker& m) {
   const PixelFormat formats[] = {PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8,
                                  PixelFormat::R5G6B5};
-  TestSurface t(m.Int(1, 24), m.Int(1, 24), m.Pick(formats));
-  const bool opaque = m.Chance(30);
+  TestSurface t(m.Int(1, 40), m.Int(1, 24), m.Pick(formats));
+  // Sprites have clear and solid runs, which the vector routines take short cuts through.
+  const bool opaque = m.Chance(30), clearLeft = m.Chance(40);
   for (int y = 0; y < t.Height(); ++y)
-    for (int x = 0; x < t.Width(); ++x) t.Set(x, y, m.Colour() | (opaque ? 0xFF000000u : 0u));
+    for (int x = 0; x < t.Width(); ++x) {
+      std::uint32_t c = m.Colour() | (opaque ? 0xFF000000u : 0u);
+      if (clearLeft && x < t.Width() / 2) c &= 0x00FFFFFFu;
+      t.Set(x, y, c);
+    }
   return t;
 }
 
