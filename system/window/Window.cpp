@@ -227,11 +227,12 @@ void Window::SetFullScreen(bool on) {
   if (on) {
     POINT place = Location();
     windowedPlace_ = RECT{place.x, place.y, place.x + width_, place.y + height_};
+    // Placed over the whole desktop first, for window systems without a
+    // manager to honour the full-screen request that follows.
     SDL_SetWindowBordered(sdl_, SDL_FALSE);
-    SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // Without a window manager to honour the request, place it ourselves.
     SDL_SetWindowPosition(sdl_, 0, 0);
     SDL_SetWindowSize(sdl_, VideoSystem::DesktopWidth(), VideoSystem::DesktopHeight());
+    SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(sdl_, 0);
     SDL_SetWindowBordered(sdl_, SDL_TRUE);

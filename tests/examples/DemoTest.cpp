@@ -4,6 +4,8 @@
 // paused, every shot audible at its frame, explosions audible, and silence
 // wherever nothing plays.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,9 +115,35 @@ bool Close(Color a, Color b, int tolerance) {
 
 class DemoTest : public testing::Test {
  protected:
-  // One headless run for the whole suite, into a fresh folder.
+  // One headless run serves every test, also across the test processes
+  // that CTest starts: it is kept in the working folder and made again only
+  // when the demo or its assets are newer. A lock keeps parallel tests from
+  // running it twice at once.
   static void SetUpTestSuite() {
-    out = new fs::path(fs::temp_directory_path() / ("orvane-demo-test-" + std::to_string(::getpid())));
+    out = new fs::path(fs::current_path() / "demo-headless-run");
+    const int lock = ::open((fs::current_path() / "demo-headless-run.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(lock, 0);
+    ::flock(lock, LOCK_EX);
+    const fs::path done = *out / "status.txt";
+    if (!fs::exists(done) || fs::last_write_time(done) < NewestInput()) Run(done);
+    std::ifstream(done) >> status;
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+  }
+
+  static void TearDownTestSuite() {
+    delete out;
+    out = nullptr;
+  }
+
+  static fs::file_time_type NewestInput() {
+    fs::file_time_type newest = fs::last_write_time(ORVANE_DEMO_BINARY);
+    for (const auto& entry : fs::directory_iterator(ORVANE_SOURCE_DIR "/examples/demo/assets"))
+      newest = std::max(newest, entry.last_write_time());
+    return newest;
+  }
+
+  static void Run(const fs::path& done) {
     fs::remove_all(*out);
     fs::create_directories(*out);
     // The same system-library leaks as every test program's (see
@@ -125,13 +153,7 @@ class DemoTest : public testing::Test {
     const std::string command = "LSAN_OPTIONS=suppressions='" + suppressions.string() + "' '" ORVANE_DEMO_BINARY
                                 "' --headless --out '" + out->string() + "' > '" + (*out / "stdout.txt").string() +
                                 "' 2>&1";
-    status = std::system(command.c_str());
-  }
-
-  static void TearDownTestSuite() {
-    fs::remove_all(*out);
-    delete out;
-    out = nullptr;
+    std::ofstream(done) << std::system(command.c_str());
   }
 
   void SetUp() override {

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -36,7 +38,16 @@ bool ShowsPattern(const XScreenImage& screen, int left, int top) {
   return true;
 }
 
+// A sanitizer build of the example reports the buffer D-Bus (which SDL's
+// X11 driver starts) keeps until exit, as the test programs' main does.
+void SuppressSystemLeaksInChildren() {
+  const auto path = std::filesystem::temp_directory_path() / "orvane-window-example.lsan";
+  std::ofstream(path) << "leak:libdbus-1.so\n";
+  setenv("LSAN_OPTIONS", ("suppressions=" + path.string()).c_str(), 1);
+}
+
 TEST(WindowExample, ShowsItsPatternInAWindowOnTheXServer) {
+  SuppressSystemLeaksInChildren();
   Xvfb server;
   int out[2];
   ASSERT_EQ(pipe(out), 0);
