@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/PaintTarget.h"
 #include "host/TextLayout.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "system/window/ScreenCapture.h"
 
 namespace Orvane {
 
@@ -245,6 +247,25 @@ void Graphics::FillEllipse(const SolidBrush& brush, RectangleF rect) {
 
 void Graphics::DrawImage(const Bitmap& image, std::int32_t x, std::int32_t y) {
   DrawImage(image, Rectangle{x, y, image.Width(), image.Height()});
+}
+
+void Graphics::CopyFromScreen(Point upperLeftSource, Point upperLeftDestination, Orvane::Size blockRegionSize) {
+  CheckUsable();
+  CheckRectangle(upperLeftSource.X, upperLeftSource.Y, blockRegionSize.Width, blockRegionSize.Height,
+                 "blockRegionSize");
+  if (blockRegionSize.Width <= 0 || blockRegionSize.Height <= 0) return;
+  const RECT area{upperLeftSource.X, upperLeftSource.Y, upperLeftSource.X + blockRegionSize.Width,
+                  upperLeftSource.Y + blockRegionSize.Height};
+  const System::Window::CapturedImage shot = System::Window::ScreenCapture::Screen(area);
+  Bitmap block(shot.width, shot.height);
+  BitmapData data = block.LockBits(Rectangle{0, 0, shot.width, shot.height}, ImageLockMode::WriteOnly,
+                                   PixelFormat::Format32bppArgb);
+  for (int y = 0; y < shot.height; ++y)
+    std::memcpy(data.Scan0 + static_cast<std::ptrdiff_t>(y) * data.Stride,
+                shot.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width),
+                static_cast<std::size_t>(shot.width) * 4);
+  block.UnlockBits(data);
+  DrawImage(block, upperLeftDestination.X, upperLeftDestination.Y);
 }
 
 void Graphics::DrawImage(const Bitmap& image, Rectangle destRect) {

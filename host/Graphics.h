@@ -75,6 +75,9 @@ class Graphics {
   void DrawImage(const Bitmap& image, std::int32_t x, std::int32_t y);
   // The picture scaled (bilinear) to fill destRect.
   void DrawImage(const Bitmap& image, Rectangle destRect);
+  // What the screen shows in the block at `upperLeftSource` (screen
+  // coordinates), copied to `upperLeftDestination`: a screenshot.
+  void CopyFromScreen(Point upperLeftSource, Point upperLeftDestination, Orvane::Size blockRegionSize);
   // One line per line break, the layout box's top-left corner at the point.
   void DrawString(const std::string& s, const Font& font, const SolidBrush& brush, PointF point);
   // Wrapped at the rectangle's width and clipped to the rectangle.

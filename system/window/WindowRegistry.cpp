@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "system/window/KeyboardState.h"
 #include "system/window/Window.h"
 
 namespace Orvane::System::Window {
@@ -102,20 +103,30 @@ HWND WindowRegistry::Focused() noexcept {
 
 void WindowRegistry::SetFocused(HWND handle) noexcept {
   State& s = state();
-  std::lock_guard lock(s.mutex);
-  s.focused = s.windows.contains(Key(handle)) ? Key(handle) : 0;
+  bool moved;
+  {
+    std::lock_guard lock(s.mutex);
+    const std::uintptr_t next = s.windows.contains(Key(handle)) ? Key(handle) : 0;
+    moved = next != s.focused;
+    s.focused = next;
+  }
+  // Keys held in the window that lost the focus are up, as on a desktop.
+  if (moved) KeyboardState::ReleaseAll();
 }
 
 void WindowRegistry::FocusTopmostShown() noexcept {
   State& s = state();
-  std::lock_guard lock(s.mutex);
-  s.focused = 0;
-  for (auto it = s.stack.rbegin(); it != s.stack.rend(); ++it) {
-    if (s.windows.at(*it).window->IsVisible()) {
-      s.focused = *it;
-      return;
+  HWND topmost = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    for (auto it = s.stack.rbegin(); it != s.stack.rend(); ++it) {
+      if (s.windows.at(*it).window->IsVisible()) {
+        topmost = ToHandle(*it);
+        break;
+      }
     }
   }
+  SetFocused(topmost);
 }
 
 }  // namespace Orvane::System::Window

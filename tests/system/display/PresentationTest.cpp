@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "host/Application.h"
+#include "host/Bitmap.h"
+#include "host/Graphics.h"
 #include "host/Form.h"
 #include "system/display/DisplayHardware.h"
 #include "system/window/ScreenCapture.h"
@@ -69,6 +71,28 @@ TEST_F(PresentationTest, BlitThroughTheClipperLandsInTheWindowsClientArea) {
   // The primary surface is the screen: the frame sits at the window's place.
   EXPECT_EQ(PixelAt(primary.Get(), 100 + 7, 80 + 5), Pattern(7, 5));
   EXPECT_EQ(PixelAt(primary.Get(), 99, 80), 0u);
+}
+
+// The host's screenshots see the presented frame: a window's own pixels,
+// and the screen around it.
+TEST_F(PresentationTest, ScreenshotsThroughTheHostShowThePresentedFrame) {
+  ComPtr<IDirectDrawSurface7> frame = Patterned(200, 150);
+  RECT dest{100, 80, 300, 230};
+  ASSERT_EQ(primary->Blt(&dest, frame.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  Application::DoEvents();
+
+  Bitmap window(200, 150);
+  target.DrawToBitmap(window, Rectangle{0, 0, 200, 150});
+  Bitmap screen(40, 30);
+  Graphics::FromImage(screen)->CopyFromScreen(Point{90, 70}, Point{0, 0}, Size{40, 30});
+  for (int y = 0; y < 150; y += 7)
+    for (int x = 0; x < 200; x += 5) ASSERT_EQ(window.GetPixel(x, y).Packed(), Pattern(x, y)) << x << "," << y;
+  // The block starts 10 pixels left of and above the client area, on the
+  // black desktop.
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 40; ++x) ASSERT_EQ(screen.GetPixel(x, y).Packed(), Pattern(x - 10, y - 10)) << x << "," << y;
+  EXPECT_EQ(screen.GetPixel(5, 20).Packed(), 0xFF000000u);
+  EXPECT_NE(screen.GetPixel(13, 14).Packed(), 0xFF000000u);
 }
 
 TEST_F(PresentationTest, PresentationInFlightKeepsThePrimaryBusyUntilTheEventPump) {

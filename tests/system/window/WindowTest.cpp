@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "orvane/input/platform/WinUser.h"
 #include "system/window/EventPump.h"
 #include "system/window/KeyboardState.h"
 #include "system/window/Presentation.h"
@@ -104,6 +105,26 @@ TEST(WindowTest, WithoutARealFocusTheLastShownOrActivatedWindowHasIt) {
   EXPECT_EQ(WindowRegistry::Focused(), b.Handle());
   b.Hide();
   EXPECT_EQ(WindowRegistry::Focused(), nullptr);
+}
+
+// Headless focus moves as a desktop's would, and so do held keys: the
+// window that loses the focus no longer sees them down.
+TEST(WindowTest, HeldKeysAreReleasedWhenTheFocusMovesWithoutADisplay) {
+  if (!VideoSystem::IsHeadless()) GTEST_SKIP() << "a real display decides the focus itself";
+  Window a("a", 50, 50);
+  Window b("b", 50, 50);
+  a.Show();
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.state = SDL_PRESSED;
+  press.key.keysym.scancode = SDL_SCANCODE_LEFT;
+  press.key.keysym.sym = SDLK_LEFT;
+  KeyboardState::Handle(press);
+  ASSERT_NE(GetAsyncKeyState(0x25) & 0x8000, 0);
+  a.Activate();  // the focus stays: the key stays down
+  EXPECT_NE(GetAsyncKeyState(0x25) & 0x8000, 0);
+  b.Show();
+  EXPECT_EQ(GetAsyncKeyState(0x25) & 0x8000, 0);
 }
 
 TEST(WindowTest, TheEventPumpFollowsFocusAndCloseRequestsAndFeedsTheKeyState) {
