@@ -118,6 +118,16 @@ TEST_F(DrawingTest, PaintCoversTheWholeDestinationOrTheGivenCorners) {
   device->Paint(three, Color::White);
   EXPECT_EQ(At(2, 2), 0xFFFFFFu);
   EXPECT_EQ(At(17, 17), 0u);
+
+  // Two points still make the call, with two vertices; its status is the device's.
+  Trace::Clear();
+  const PointF two[] = {{0, 0}, {20, 0}};
+  try {
+    device->Paint(two, Color::White);
+  } catch (const StatusException&) {
+  }
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::DrawPrimitive"),
+            (std::vector<std::string>{DrawPrimitiveCall(D3DPT_TRIANGLESTRIP, 2)}));
 }
 
 TEST_F(DrawingTest, PaintInMonotoneModeDrawsTheGreyOfTheColour) {
@@ -143,11 +153,15 @@ TEST_F(DrawingTest, PaintWhileASourceIsPreparedIsRefused) {
 
 TEST_F(DrawingTest, AnUnrotatedSpriteAtIntegerCornersCopiesItsTexelsExactly) {
   device->PrepareSource(texture);
-  device->Render(Quad(10, 20, 8, 8), Rectangle::Empty, Color::White, Color::Empty);
+  // Points after the fourth are ignored.
+  auto six = Quad(10, 20, 8, 8);
+  six.insert(six.end(), {{60, 0}, {60, 40}});
+  device->Render(six, Rectangle::Empty, Color::White, Color::Empty);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(At(10 + x, 20 + y), Rgb(Texel(x, y).Packed())) << x << "," << y;
   EXPECT_EQ(At(9, 20), 0u);
   EXPECT_EQ(At(18, 27), 0u);
+  EXPECT_EQ(At(40, 20), 0u);
 }
 
 TEST_F(DrawingTest, ASourceRectangleSelectsItsTexels) {

@@ -2,6 +2,8 @@
 // frame is copied to, a busy blitter, and frames arriving in the window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/Application.h"
 #include "host/Bitmap.h"
 #include "host/Form.h"
@@ -18,6 +20,12 @@ using System::Com::Trace;
 using System::Display::DisplayHardware;
 
 constexpr DWORD noWait = DDBLT_DONOTWAIT;
+
+// SDL's accelerated window framebuffer goes through the GL driver, which
+// leaks at exit from a library already unloaded (LeakSanitizer cannot name
+// it to suppress it); these tests read the windows through SDL's plain
+// software framebuffer. Set before SDL starts, unless the caller chose.
+const int softwareFramebuffer = setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 
 class PresentTest : public WindowedDeviceTest {
  protected:
