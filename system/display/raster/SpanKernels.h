@@ -35,36 +35,28 @@ void LimitSimd(SimdLevel highest) noexcept;
 // addend: some k of the spans is not 0.
 SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 
-// The texture a gathering routine reads: texel (x & uMask, y & vMask). The
-// masks wrap power-of-two textures (or are all ones, when every texel read
-// lies inside the texture).
-struct TexelSource {
+// A line of texels to read: texel ((u >> 16) & uMask, (v >> 16) & vMask)
+// with u, v stepping by du, dv. The masks wrap power-of-two textures (or
+// are all ones); every texel read must lie inside the texture.
+struct TexelLine {
   const std::uint8_t* bits;
   std::int32_t pitch;  // a multiple of 4
-  std::int32_t uMask, vMask;
-};
-
-// Texel coordinates along a span (16 fractional bits): pixel i of the span
-// reads at (u + i * du, v + i * dv), in 32-bit wrapping arithmetic.
-struct TexelWalk {
   std::int32_t u, v, du, dv;
+  std::int32_t uMask, vMask;
+  std::uint32_t texelOr;  // ORed into each texel
 };
 
-// n pixels from dst, each reading its texel from the source itself: pixels
-// before `split` by walks[0], the others by walks[1] (the two halves of a
-// quad meeting inside one row). Both walks start at pixel 0 of the span.
-using GatherKernel = void (*)(std::uint32_t* dst, const TexelSource& source, const TexelWalk (&walks)[2], int split,
-                              int n, const SpanParams& params);
+using TexelGather = void (*)(std::uint32_t* out, const TexelLine& line, int n);
 
-GatherKernel SelectGatherKernel(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+TexelGather SelectGather() noexcept;
 
 namespace Sse2 {
 SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
 }  // namespace Sse2
 namespace Avx2 {
 SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
 }  // namespace Avx2
 
 }  // namespace Orvane::System::Raster

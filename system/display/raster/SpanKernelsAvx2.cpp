@@ -1,5 +1,5 @@
 // The sprite span routines for AVX2: four pixels per vector of 16-bit
-// lanes, eight per 256-bit load, and hardware-gathered texel fetches. Everything
+// lanes, eight per 256-bit load, and gathered texel fetches. Everything
 // below the target switch is compiled for AVX2 and only reached when the
 // running CPU has it.
 #include <immintrin.h>
@@ -61,60 +61,6 @@ struct Isa {
     const V mask = _mm256_set1_epi32(int(0xFF000000u));
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, mask), mask)) == -1;
   }
-
-  // Texels by hardware gathers, eight pixels a step; with Split, lanes at
-  // or past `split` take the second walk.
-  template <bool Split>
-  class Fetcher {
-   public:
-    Fetcher(const TexelSource& source, const TexelWalk& first, const TexelWalk& second, int split) noexcept
-        : base_(reinterpret_cast<const int*>(source.bits)), rowTexels_(_mm256_set1_epi32(source.pitch / 4)),
-          uMask_(_mm256_set1_epi32(source.uMask)), vMask_(_mm256_set1_epi32(source.vMask)) {
-      Start(first, u_[0], v_[0], du_[0], dv_[0]);
-      if constexpr (Split) {
-        Start(second, u_[1], v_[1], du_[1], dv_[1]);
-        lane_ = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        split_ = _mm256_set1_epi32(split);
-      }
-    }
-    V Next() noexcept { return _mm256_i32gather_epi32(base_, Index(), 4); }
-    // The last `count` pixels; lanes past them read nothing and are zero.
-    V Last(int count) noexcept {
-      const V live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      return _mm256_mask_i32gather_epi32(Zero(), base_, Index(), live, 4);
-    }
-
-   private:
-    static void Start(const TexelWalk& w, V& u, V& v, V& du, V& dv) noexcept {
-      const V lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-      u = _mm256_add_epi32(_mm256_set1_epi32(w.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.du)));
-      v = _mm256_add_epi32(_mm256_set1_epi32(w.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.dv)));
-      du = _mm256_set1_epi32(int(std::uint32_t(w.du) * 8u));
-      dv = _mm256_set1_epi32(int(std::uint32_t(w.dv) * 8u));
-    }
-    // The texel indices of the next eight pixels.
-    V Index() noexcept {
-      V u = u_[0], v = v_[0];
-      u_[0] = _mm256_add_epi32(u_[0], du_[0]);
-      v_[0] = _mm256_add_epi32(v_[0], dv_[0]);
-      if constexpr (Split) {
-        const V second = _mm256_cmpgt_epi32(lane_, _mm256_sub_epi32(split_, _mm256_set1_epi32(1)));
-        u = _mm256_blendv_epi8(u, u_[1], second);
-        v = _mm256_blendv_epi8(v, v_[1], second);
-        u_[1] = _mm256_add_epi32(u_[1], du_[1]);
-        v_[1] = _mm256_add_epi32(v_[1], dv_[1]);
-        lane_ = _mm256_add_epi32(lane_, _mm256_set1_epi32(8));
-      }
-      const V x = _mm256_and_si256(_mm256_srai_epi32(u, 16), uMask_);
-      const V y = _mm256_and_si256(_mm256_srai_epi32(v, 16), vMask_);
-      return _mm256_add_epi32(_mm256_mullo_epi32(y, rowTexels_), x);
-    }
-
-    const int* base_;
-    V rowTexels_, uMask_, vMask_;
-    V u_[Split ? 2 : 1], v_[Split ? 2 : 1], du_[Split ? 2 : 1], dv_[Split ? 2 : 1];
-    V lane_{}, split_{};
-  };
 };
 
 }  // namespace
@@ -123,8 +69,33 @@ SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool adde
   return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
+  const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i du8 = _mm256_set1_epi32(int(std::uint32_t(line.du) * 8u));
+  const __m256i dv8 = _mm256_set1_epi32(int(std::uint32_t(line.dv) * 8u));
+  __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(line.u), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.du)));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(line.v), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.dv)));
+  const __m256i rowTexels = _mm256_set1_epi32(line.pitch / 4);
+  const __m256i uMask = _mm256_set1_epi32(line.uMask), vMask = _mm256_set1_epi32(line.vMask);
+  const __m256i orMask = _mm256_set1_epi32(int(line.texelOr));
+  const int* base = reinterpret_cast<const int*>(line.bits);
+  for (int i = 0; i < n; i += 8) {
+    const __m256i x = _mm256_and_si256(_mm256_srai_epi32(uu, 16), uMask);
+    const __m256i y = _mm256_and_si256(_mm256_srai_epi32(vv, 16), vMask);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, rowTexels), x);
+    const int rest = n - i;
+    if (rest >= 8) {
+      const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(texels, orMask));
+    } else {
+      // Lanes past the end read nothing.
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), step);
+      const __m256i texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, live, 4);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), live, _mm256_or_si256(texels, orMask));
+    }
+    uu = _mm256_add_epi32(uu, du8);
+    vv = _mm256_add_epi32(vv, dv8);
+  }
 }
 
 }  // namespace Orvane::System::Raster::Avx2

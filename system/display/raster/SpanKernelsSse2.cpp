@@ -52,34 +52,6 @@ struct Isa {
     const V mask = _mm_set1_epi32(int(0xFF000000u));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, mask), mask)) == 0xFFFF;
   }
-
-  // Texels read one at a time, four pixels a step; with Split, pixels at
-  // or past `split` take the second walk.
-  template <bool Split>
-  class Fetcher {
-   public:
-    Fetcher(const TexelSource& source, const TexelWalk& first, const TexelWalk& second, int split) noexcept
-        : source_(source), walks_{first, second}, split_(split) {}
-    V Next() noexcept { return Last(kPixels); }
-    // The last `count` pixels; lanes past them are zero.
-    V Last(int count) noexcept {
-      std::uint32_t texels[kPixels] = {};
-      for (int lane = 0; lane < count; ++lane, ++pixel_) {
-        const TexelWalk& w = walks_[Split && pixel_ >= split_ ? 1 : 0];
-        const std::uint32_t u = std::uint32_t(w.u) + std::uint32_t(pixel_) * std::uint32_t(w.du);
-        const std::uint32_t v = std::uint32_t(w.v) + std::uint32_t(pixel_) * std::uint32_t(w.dv);
-        const int x = (std::int32_t(u) >> 16) & source_.uMask, y = (std::int32_t(v) >> 16) & source_.vMask;
-        std::memcpy(&texels[lane], source_.bits + std::ptrdiff_t(y) * source_.pitch + std::ptrdiff_t(x) * 4, 4);
-      }
-      return Load(texels);
-    }
-
-   private:
-    TexelSource source_;
-    TexelWalk walks_[2];
-    int split_;
-    int pixel_ = 0;
-  };
 };
 
 }  // namespace
@@ -88,8 +60,16 @@ SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool adde
   return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
+void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
+  std::uint32_t u = std::uint32_t(line.u), v = std::uint32_t(line.v);
+  for (int i = 0; i < n; ++i) {
+    const int x = (std::int32_t(u) >> 16) & line.uMask, y = (std::int32_t(v) >> 16) & line.vMask;
+    std::uint32_t texel;
+    std::memcpy(&texel, line.bits + std::ptrdiff_t(y) * line.pitch + std::ptrdiff_t(x) * 4, 4);
+    out[i] = texel | line.texelOr;
+    u += std::uint32_t(line.du);
+    v += std::uint32_t(line.dv);
+  }
 }
 
 }  // namespace Orvane::System::Raster::Sse2
