@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "examples/common/HeadlessOptions.h"
 #include "host/Application.h"
 #include "host/Bitmap.h"
 #include "host/Form.h"
@@ -33,30 +34,6 @@ constexpr int Width = 480;
 constexpr int Height = 360;
 constexpr int SpriteSize = 32;
 constexpr float Speed = 180;  // pixels per second at full deflection
-
-struct Options {
-  bool headless = false;
-  int frames = 60;
-  std::string output = "move.png";
-};
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0) {
-      options.headless = true;
-    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      options.frames = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
-      options.output = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: %s [--headless] [--frames N] [--output frame.png]\n", argv[0]);
-      std::exit(2);
-    }
-  }
-  return options;
-}
 
 // A ringed disc, opaque on a transparent background.
 Bitmap MakeSprite() {
@@ -105,7 +82,7 @@ Direction FromJoystick(const JoystickDevice& joystick, const JoyCaps& caps) {
   return d;
 }
 
-int Run(const Options& options) {
+int Run(const Examples::HeadlessOptions& options) {
   auto form = std::make_shared<Form>("Orvane move: arrow keys or joystick", Size{Width, Height});
   form->Show();
   form->Activate();
@@ -167,7 +144,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
+  const Examples::HeadlessOptions options = Examples::ParseHeadlessOptions(argc, argv, {false, 60, "move.png"});
   // Headless asks SDL for its off-screen video driver.
   if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   try {

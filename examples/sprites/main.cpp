@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "SpriteScene.h"
+#include "examples/common/HeadlessOptions.h"
 #include "host/Application.h"
 #include "host/Bitmap.h"
 #include "host/Form.h"
@@ -27,31 +28,7 @@ using namespace Orvane;
 
 namespace {
 
-struct Options {
-  bool headless = false;
-  int frames = 120;
-  std::string output = "sprites.png";
-};
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0) {
-      options.headless = true;
-    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      options.frames = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
-      options.output = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: %s [--headless] [--frames N] [--output frame.png]\n", argv[0]);
-      std::exit(2);
-    }
-  }
-  return options;
-}
-
-int Run(const Options& options) {
+int Run(const Examples::HeadlessOptions& options) {
   auto form = std::make_shared<Form>("Orvane sprites", Size{Sprites::SpriteScene::Width, Sprites::SpriteScene::Height});
   form->Show();
 
@@ -95,7 +72,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
+  const Examples::HeadlessOptions options = Examples::ParseHeadlessOptions(argc, argv, {false, 120, "sprites.png"});
   // Headless asks SDL for its off-screen video driver.
   if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   try {

@@ -1,0 +1,37 @@
+#pragma once
+// The command line the small examples share:
+//   [--headless] [--frames N] [--output frame.png]
+// Without a display they run headless by themselves: N frames, the last
+// saved as a PNG.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace Examples {
+
+struct HeadlessOptions {
+  bool headless = false;
+  int frames = 0;
+  std::string output;
+};
+
+inline HeadlessOptions ParseHeadlessOptions(int argc, char** argv, HeadlessOptions options) {
+  options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      options.headless = true;
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      options.frames = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
+      options.output = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--headless] [--frames N] [--output frame.png]\n", argv[0]);
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+}  // namespace Examples
