@@ -43,9 +43,8 @@ class AudioDecoder {
   AudioDecoder& operator=(const AudioDecoder&) = delete;
   ~AudioDecoder();
 
-  // The stream's own rate (within what the mixer takes) and its channels,
-  // at most two.
-  PcmOutput NativeOutput() const noexcept { return native_; }
+  // What is delivered: at first the stream's own rate (resampled to 44.1 kHz
+  // when outside 1 to 192 kHz) and its channels, at most two.
   PcmOutput Output() const noexcept { return output_; }
   // Changes the delivered format; positions count frames of the new rate.
   void SetOutput(PcmOutput output);
@@ -77,7 +76,6 @@ class AudioDecoder {
   std::int64_t origin_ = 0;  // the stream's first timestamp
   std::int64_t second_ = 1;  // one second in the stream's time base
 
-  PcmOutput native_;
   PcmOutput output_;
   // What the resampler was set up for.
   int inRate_ = 0;

@@ -1,0 +1,242 @@
+#include "orvane/audio/ASFObject.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "orvane/audio/AudioDevice.h"
+#include "orvane/audio/AutoResetEvent.h"
+#include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/WidePath.h"
+#include "orvane/lifetime/Exceptions.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr WORD kStreamNumber = 1;
+
+}  // namespace
+
+// The decoded sample being copied, and how much of it is copied already.
+struct ASFObject::HeldSample {
+  ComPtr<INSSBuffer> buffer;
+  BYTE* data = nullptr;
+  DWORD length = 0;
+  DWORD offset = 0;
+};
+
+ASFObject::ASFObject(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+                     TimeSpan loopEnd) {
+  this->loopStart = loopStart;
+  this->loopEnd = loopEnd;
+  Guarded([&] { Load(dev, filePath, startPos); });
+}
+
+ASFObject::~ASFObject() {
+  EndPlayerThread();
+  EndOfLife();
+}
+
+void ASFObject::Load(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos) {
+  ThrowExceptionForHR(WMCreateSyncReader(nullptr, 0, wmSyncReader.put()));
+  std::optional<std::u16string> path = WidePath(filePath);
+  if (!path) throw ArgumentException("Illegal characters in path.", "filePath");
+  ThrowExceptionForHR(wmSyncReader->Open(path->c_str()));
+  ThrowExceptionForHR(wmSyncReader->SetRange(static_cast<QWORD>(startPos.Ticks()), loopEnd.Ticks()));
+
+  ComPtr<IWMOutputMediaProps> properties;
+  ThrowExceptionForHR(wmSyncReader->GetOutputProps(0, properties.put()));
+  DWORD typeBytes = 0;
+  ThrowExceptionForHR(properties->GetMediaType(nullptr, &typeBytes));
+  // Zeroed and never smaller than the record, so that a reader that writes
+  // less leaves a null format behind rather than bytes outside the block.
+  std::vector<std::max_align_t> block(
+      (std::max<std::size_t>(typeBytes, sizeof(WM_MEDIA_TYPE)) + sizeof(std::max_align_t) - 1) /
+      sizeof(std::max_align_t));
+  auto* mediaType = reinterpret_cast<WM_MEDIA_TYPE*>(block.data());
+  ThrowExceptionForHR(properties->GetMediaType(mediaType, &typeBytes));
+  if (!mediaType->pbFormat) ThrowExceptionForHR(E_POINTER);
+  WAVEFORMATEX format{};
+  std::memcpy(&format, mediaType->pbFormat, std::min<std::size_t>(mediaType->cbFormat, sizeof format));
+
+  DSBUFFERDESC desc{};
+  desc.dwSize = 36;
+  desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE;
+  desc.dwBufferBytes = format.nAvgBytesPerSec / 10;
+  desc.dwReserved = 0;
+  desc.lpwfxFormat = &format;
+  desc.guid3DAlgorithm = GUID_NULL;
+  IDirectSound* directSound = dev.GetDirectSound();
+  if (!directSound) throw ObjectDisposedException();
+  ThrowExceptionForHR(directSound->CreateSoundBuffer(&desc, soundBuffer.put(), nullptr));
+
+  LPVOID samples = nullptr;
+  DWORD lockedBytes = 0;
+  ThrowExceptionForHR(soundBuffer->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+  soundBufferBytes = static_cast<std::int32_t>(std::min<DWORD>(lockedBytes, INT32_MAX));
+  if (samples) std::memset(samples, 0, lockedBytes);
+  ThrowExceptionForHR(soundBuffer->Unlock(samples, lockedBytes, nullptr, 0));
+}
+
+bool ASFObject::CheckExtension(const std::string& filePath) {
+  std::optional<std::u16string> path = WidePath(filePath);
+  return path && WMCheckURLExtension(path->c_str()) == S_OK;
+}
+
+void ASFObject::Play() {
+  ThrowIfDisposed();
+  // One thread feeds the buffer and the reader at a time.
+  if (playerThread.joinable()) Stop();
+  endOfPlay = std::make_shared<AutoResetEvent>();
+  try {
+    playerThread = std::thread([this, stop = endOfPlay] { PlayerThreadProc(stop); });
+  } catch (...) {
+    endOfPlay.reset();
+    throw;
+  }
+}
+
+void ASFObject::Stop() {
+  ThrowIfDisposed();
+  if (!playerThread.joinable()) return;
+  endOfPlay->Set();
+  playerThread.join();
+  endOfPlay.reset();
+  soundBuffer->Stop();
+}
+
+float ASFObject::GetVolume() {
+  ThrowIfDisposed();
+  return GetDirectSoundBufferVolume(soundBuffer.Get());
+}
+
+void ASFObject::SetVolume(float value) {
+  ThrowIfDisposed();
+  SetDirectSoundBufferVolume(soundBuffer.Get(), value);
+}
+
+void ASFObject::DisposeImpl(bool disposing) {
+  if (disposing) Stop();
+  wmSyncReader.Reset();
+  soundBuffer.Reset();
+  AudioObject::DisposeImpl(disposing);
+}
+
+// End of life of an object still playing: the thread uses the reader and the
+// buffer, so it ends before they are released.
+void ASFObject::EndPlayerThread() noexcept {
+  if (!playerThread.joinable()) return;
+  // The thread holds no reference to its object, so only a caller on another
+  // thread ends the object's life; a thread cannot wait for itself.
+  if (playerThread.get_id() == std::this_thread::get_id()) {
+    playerThread.detach();
+    return;
+  }
+  try {
+    endOfPlay->Set();
+    playerThread.join();
+  } catch (...) {
+    playerThread.detach();
+  }
+  endOfPlay.reset();
+}
+
+void ASFObject::PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept {
+  try {
+    Stream(*stop);
+  } catch (...) {
+    // A failure ends the thread; the buffer repeats what it holds until Stop.
+  }
+}
+
+void ASFObject::Stream(AutoResetEvent& stop) {
+  HeldSample sample;
+  const DWORD halfBytes = static_cast<DWORD>(soundBufferBytes) / 2;
+  DWORD nextHalf = 1;
+  ThrowExceptionForHR(soundBuffer->Play(0, 0, DSBPLAY_LOOPING));
+  for (;;) {
+    if (stop.Wait(std::chrono::milliseconds::zero())) return;
+    DWORD play = 0;
+    DWORD write = 0;
+    ThrowExceptionForHR(soundBuffer->GetCurrentPosition(&play, &write));
+    const bool due = nextHalf == 1 ? play < halfBytes : play > halfBytes;
+    if (!due) {
+      // The poll's sleep, cut short by a stop request.
+      if (stop.Wait(kPollInterval)) return;
+      continue;
+    }
+    if (!RefillHalf(nextHalf, halfBytes, sample)) return;
+    nextHalf ^= 1;
+  }
+}
+
+// False when the thread is to end: the reader answered a success other than
+// S_OK, or the loop section gave nothing at all.
+bool ASFObject::RefillHalf(DWORD half, DWORD halfBytes, HeldSample& sample) {
+  LPVOID region = nullptr;
+  DWORD lockedBytes = 0;
+  ThrowExceptionForHR(soundBuffer->Lock(half * halfBytes, halfBytes, &region, &lockedBytes, nullptr, nullptr, 0));
+  bool goOn;
+  try {
+    // Never more than the lock gave.
+    goOn = FillRegion(static_cast<BYTE*>(region), region ? std::min(halfBytes, lockedBytes) : 0, sample);
+  } catch (...) {
+    // The unlock runs on failure too; its own failure takes the place of the first.
+    ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
+    throw;
+  }
+  ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
+  return goOn;
+}
+
+bool ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& sample) {
+  DWORD filled = 0;
+  // Re-armed the loop section and copied nothing since: a second end of
+  // range now means the section holds no audio, and asking on would never end.
+  bool emptySinceRearm = false;
+  while (filled < room) {
+    if (!sample.buffer) {
+      INSSBuffer* next = nullptr;
+      QWORD time = 0;
+      QWORD duration = 0;
+      DWORD flags = 0;
+      DWORD output = 0;
+      WORD stream = 0;
+      const HRESULT hr = wmSyncReader->GetNextSample(kStreamNumber, &next, &time, &duration, &flags, &output, &stream);
+      ComPtr<INSSBuffer> got = ComPtr<INSSBuffer>::Attach(next);
+      if (hr == NS_E_NO_MORE_SAMPLES) {
+        if (emptySinceRearm) return false;
+        ThrowExceptionForHR(wmSyncReader->SetRange(static_cast<QWORD>(loopStart.Ticks()), loopEnd.Ticks()));
+        emptySinceRearm = true;
+        continue;
+      }
+      ThrowExceptionForHR(hr);
+      if (hr != S_OK) return false;
+      if (!got) ThrowExceptionForHR(E_POINTER);
+      BYTE* data = nullptr;
+      DWORD length = 0;
+      ThrowExceptionForHR(got->GetBufferAndLength(&data, &length));
+      if (!data && length) ThrowExceptionForHR(E_POINTER);
+      sample.buffer = std::move(got);
+      sample.data = data;
+      sample.length = length;
+      sample.offset = 0;
+    }
+    // Both sides unsigned: a length beyond 2^31 never turns into a negative chunk.
+    const DWORD chunk = std::min(room - filled, sample.length - sample.offset);
+    if (chunk) {
+      std::memcpy(region + filled, sample.data + sample.offset, chunk);
+      emptySinceRearm = false;
+    }
+    sample.offset += chunk;
+    filled += chunk;
+    if (sample.offset == sample.length) sample = HeldSample{};
+  }
+  return true;
+}
+
+}  // namespace Orvane

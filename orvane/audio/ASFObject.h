@@ -1,0 +1,72 @@
+#pragma once
+// Background music streamed from a compressed file (Windows Media audio in
+// ASF, and whatever else the media reader decodes). A player thread decodes
+// the file into a looping sound buffer a tenth of a second long, refilling
+// one half while the other plays: first from `startPos`, then round the
+// section that starts at `loopStart` and lasts `loopEnd`, without end.
+//
+//   auto music = std::make_shared<ASFObject>(*audio, "theme.wma", TimeSpan::Zero,
+//                                            TimeSpan::FromSeconds(8), TimeSpan::FromSeconds(32));
+//   music->Play();
+//
+// Dropping a playing object stops its thread and waits for it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "host/TimeSpan.h"
+#include "orvane/audio/AudioObject.h"
+#include "orvane/audio/platform/DirectSound.h"
+#include "orvane/audio/platform/WMSyncReader.h"
+#include "orvane/platform/ComPtr.h"
+
+namespace Orvane {
+
+class AudioDevice;
+class AutoResetEvent;
+
+class ASFObject : public AudioObject {
+ public:
+  // Opens `filePath` (UTF-8) and makes the stopped, silent buffer through
+  // `dev`'s DirectSound object; `dev` is not used afterwards. `loopEnd` is
+  // the length of every pass (0: to the end of the file), not an end time.
+  // Raises the status exception of the first platform call that fails.
+  ASFObject(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
+            TimeSpan loopEnd);
+  ~ASFObject() override;
+
+  // Whether the media reader handles files with this name's extension.
+  static bool CheckExtension(const std::string& filePath);
+
+  // Starts the player thread, which goes on from where the reader stands; a
+  // thread still running from an earlier Play is stopped first.
+  void Play() override;
+  // Ends the player thread, waits for it and halts the buffer where it is.
+  void Stop() override;
+  float GetVolume() override;
+  void SetVolume(float value) override;
+
+ protected:
+  void DisposeImpl(bool disposing) override;
+
+ private:
+  struct HeldSample;
+
+  void Load(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos);
+  void EndPlayerThread() noexcept;
+  void PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept;
+  void Stream(AutoResetEvent& stop);
+  bool RefillHalf(DWORD half, DWORD halfBytes, HeldSample& sample);
+  bool FillRegion(BYTE* region, DWORD room, HeldSample& sample);
+
+  ComPtr<IWMSyncReader> wmSyncReader;
+  ComPtr<IDirectSoundBuffer> soundBuffer;
+  std::thread playerThread;
+  std::shared_ptr<AutoResetEvent> endOfPlay;
+  std::int32_t soundBufferBytes = 0;
+  TimeSpan loopStart;
+  TimeSpan loopEnd;
+};
+
+}  // namespace Orvane
