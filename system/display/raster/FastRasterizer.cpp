@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Orvane::System::Raster {
 namespace {
@@ -35,13 +36,13 @@ class FloorStepper {
       : d_(d), q_(FloorDiv(n, d)), r_(n - q_ * d), qs_(FloorDiv(step, d)), rs_(step - qs_ * d) {}
   std::int64_t Floor() const noexcept { return q_; }
   std::int64_t Ceil() const noexcept { return q_ + (r_ != 0); }
+  // Without a branch: the carry follows the slope's fraction, which no
+  // predictor learns.
   void Next() noexcept {
-    q_ += qs_;
     r_ += rs_;
-    if (r_ >= d_) {
-      r_ -= d_;
-      ++q_;
-    }
+    const bool carry = r_ >= d_;
+    q_ += qs_ + carry;
+    r_ -= carry ? d_ : 0;
   }
 
  private:
@@ -55,9 +56,77 @@ bool SameSampler(const StageSettings& a, const StageSettings& b) noexcept {
          a.borderColor == b.borderColor && a.magFilter == b.magFilter && a.minFilter == b.minFilter;
 }
 
-int ClampToInt(std::int64_t v) noexcept { return int(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30)); }
+// The spans of a triangle's rows, top to bottom, by exact incremental edge
+// walking. Per edge a*px + b*py + c >= 0: a > 0 bounds px from below, a < 0
+// from above, a == 0 admits or refuses whole rows. The three edges are
+// stepped alike and without branches, which rows of spans cannot predict.
+class RowWalker {
+ public:
+  explicit RowWalker(const Triangle& t) noexcept : minX_(t.minX), maxX_(t.maxX) {
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = t.edges[i];
+      const std::int64_t atRow = e.b * t.minY + e.c;
+      if (e.a > 0) {
+        kind_[i] = Kind::Lower;
+        edge_[i] = FloorStepper(-atRow, e.a, -e.b);
+      } else if (e.a < 0) {
+        kind_[i] = Kind::Upper;
+        edge_[i] = FloorStepper(atRow, -e.a, e.b);
+      } else {
+        // The edge's value itself: the row is in while it is >= 0.
+        kind_[i] = Kind::Rows;
+        edge_[i] = FloorStepper(atRow, 1, e.b);
+      }
+    }
+  }
+
+  // The pixels [x0, x1] of the next row (x1 < x0: none).
+  std::pair<int, int> Next() noexcept {
+    std::int64_t x0 = minX_, x1 = maxX_;
+    bool refused = false;
+    for (int i = 0; i < 3; ++i) {
+      const std::int64_t floor = edge_[i].Floor();
+      x0 = std::max(x0, kind_[i] == Kind::Lower ? edge_[i].Ceil() : x0);
+      x1 = std::min(x1, kind_[i] == Kind::Upper ? floor : x1);
+      refused |= kind_[i] == Kind::Rows && floor < 0;
+      edge_[i].Next();
+    }
+    // Both lie inside [minX, maxX] unless the row is empty.
+    return refused || x0 > x1 ? std::pair{0, -1} : std::pair{int(x0), int(x1)};
+  }
+
+ private:
+  enum class Kind : std::uint8_t { Lower, Upper, Rows };
+  int minX_, maxX_;
+  FloorStepper edge_[3];
+  Kind kind_[3] = {};
+};
 
 }  // namespace
+
+// Rows for one gathering routine, handed over a batch at a time.
+class FastRasterizer::GatherRows {
+ public:
+  GatherRows(GatherKernel kernel, const TexelSource& source, const TexelSteps& steps, const SpanParams& params) noexcept
+      : kernel_(kernel), source_(source), steps_(steps), params_(params) {}
+  void Add(const GatherRow& row) noexcept {
+    rows_[count_++] = row;
+    if (count_ == kBatch) Flush();
+  }
+  void Flush() noexcept {
+    if (count_ > 0) kernel_(source_, steps_, rows_, count_, params_);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kBatch = 64;
+  GatherKernel kernel_;
+  const TexelSource& source_;
+  TexelSteps steps_;
+  const SpanParams& params_;
+  GatherRow rows_[kBatch];
+  int count_ = 0;
+};
 
 void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces, PixelFormat targetFormat) noexcept {
   state_ = &state;
@@ -149,6 +218,12 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
     auto powerOfTwo = [](int n) { return (n & (n - 1)) == 0; };
     wrapsByMask_ = st.addressU == D3DTADDRESS_WRAP && st.addressV == D3DTADDRESS_WRAP &&
                    powerOfTwo(st.texture.width) && powerOfTwo(st.texture.height);
+    source_ = TexelSource{st.texture.bits, st.texture.pitch, wrapsByMask_ ? st.texture.width - 1 : -1,
+                          wrapsByMask_ ? st.texture.height - 1 : -1};
+  }
+  for (bool addend : {false, true}) {
+    kernels_[addend] = SelectSpanKernel(textured_, blend_, targetHasAlpha_, addend);
+    gathers_[addend] = textured_ ? SelectGatherKernel(blend_, targetHasAlpha_, addend) : nullptr;
   }
   vectorizable_ = true;
 }
@@ -183,8 +258,8 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
   p.texelOr = 0;
   if (textured_ && state_->stages[textureStage_].texture.format == PixelFormat::X8R8G8B8) p.texelOr = 0xFF000000u;
   const bool addend = p.k[0] | p.k[1] | p.k[2] | p.k[3];
-  job.kernel = SelectSpanKernel(textured_, blend_, targetHasAlpha_, addend);
-  job.gather = SelectGather();
+  job.kernel = kernels_[addend];
+  job.gather = gathers_[addend];
   return job;
 }
 
@@ -196,6 +271,40 @@ void FastRasterizer::Span(const Job& job, int y, int x0, int x1) const noexcept 
     PipelineSpan(job, y, x0, x1);
 }
 
+std::uint32_t* FastRasterizer::Row(const PixelView& target, int y) noexcept {
+  return reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
+}
+
+TexelSteps FastRasterizer::Steps(const Triangle& left, const Triangle& right) const noexcept {
+  const int space = spaces_.of[textureStage_];
+  return TexelSteps{{Step(left.u[space].dx), Step(right.u[space].dx)}, {Step(left.v[space].dx), Step(right.v[space].dx)}};
+}
+
+bool FastRasterizer::Queue(GatherRows& rows, const PixelView& target, const Triangle& left, const Triangle& right,
+                           int y, int x0, int split, int x1) const noexcept {
+  if (!wrapsByMask_ && !(Inside(left, y, x0, std::min(split, x1 + 1) - 1) && (split > x1 || Inside(right, y, split, x1))))
+    return false;
+  const int space = spaces_.of[textureStage_];
+  rows.Add(GatherRow{Row(target, y) + x0,
+                     {left.u[space].At(x0, y), right.u[space].At(x0, y)},
+                     {left.v[space].At(x0, y), right.v[space].At(x0, y)},
+                     split - x0,
+                     x1 - x0 + 1});
+  return true;
+}
+
+bool FastRasterizer::Inside(const Triangle& t, int y, int x0, int x1) const noexcept {
+  // The planes are linear, so the ends of the span bound every coordinate.
+  const PixelView& tex = state_->stages[textureStage_].texture;
+  const int space = spaces_.of[textureStage_];
+  const Plane& pu = t.u[space];
+  const Plane& pv = t.v[space];
+  const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
+  const Int128 ua = Exact(pu, x0, y), ub = Exact(pu, x1, y);
+  const Int128 va = Exact(pv, x0, y), vb = Exact(pv, x1, y);
+  return std::min(ua, ub) >= 0 && std::max(ua, ub) < width && std::min(va, vb) >= 0 && std::max(va, vb) < height;
+}
+
 void FastRasterizer::FetchTexels(std::uint32_t* out, const Triangle& t, int y, int x0, int n) const noexcept {
   // Addressing outside the texture, one texel at a time as the pipeline does.
   const StageSettings& st = state_->stages[textureStage_];
@@ -205,47 +314,31 @@ void FastRasterizer::FetchTexels(std::uint32_t* out, const Triangle& t, int y, i
 }
 
 void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noexcept {
-  const PixelView& target = *job.target;
-  std::uint32_t* row = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
+  std::uint32_t* row = Row(*job.target, y);
+  const int n = x1 - x0 + 1;
   if (!textured_) {
-    job.kernel(row + x0, 0, nullptr, 0, x1 - x0 + 1, 1, job.params);
+    job.kernel(row + x0, 0, nullptr, 0, n, 1, job.params);
     return;
   }
   const Triangle& t = *job.triangle;
-  const StageSettings& st = state_->stages[textureStage_];
-  const PixelView& tex = st.texture;
+  const PixelView& tex = state_->stages[textureStage_].texture;
   const int space = spaces_.of[textureStage_];
-  const Plane& pu = t.u[space];
-  const Plane& pv = t.v[space];
-  const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
+  const std::int32_t u = t.u[space].At(x0, y), v = t.v[space].At(x0, y);
+  if (!wrapsByMask_ && Step(t.u[space].dx) == 0x10000 && Step(t.v[space].dx) == 0 && Inside(t, y, x0, x1)) {
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(v >> 16) * tex.pitch) + (u >> 16);
+    job.kernel(row + x0, 0, texels, 0, n, 1, job.params);
+    return;
+  }
+  GatherRows rows(job.gather, source_, Steps(t, t), job.params);
+  if (Queue(rows, *job.target, t, t, y, x0, x1 + 1, x1)) {
+    rows.Flush();
+    return;
+  }
   std::uint32_t buffer[kChunk];
   for (int x = x0; x <= x1; x += kChunk) {
-    const int n = std::min(kChunk, x1 - x + 1);
-    TexelLine line{tex.bits, tex.pitch, pu.At(x, y), pv.At(x, y), Step(pu.dx), Step(pv.dx), -1, -1, job.params.texelOr};
-    SpanParams params = job.params;
-    params.texelOr = 0;
-    if (wrapsByMask_) {
-      line.uMask = tex.width - 1;
-      line.vMask = tex.height - 1;
-      job.gather(buffer, line, n);
-      job.kernel(row + x, 0, buffer, 0, n, 1, params);
-      continue;
-    }
-    const Int128 ua = Exact(pu, x, y), ub = Exact(pu, x + n - 1, y);
-    const Int128 va = Exact(pv, x, y), vb = Exact(pv, x + n - 1, y);
-    const bool inside = std::min(ua, ub) >= 0 && std::max(ua, ub) < width && std::min(va, vb) >= 0 &&
-                        std::max(va, vb) < height;
-    if (inside && line.dv == 0 && line.du == 0x10000) {
-      const auto* texels =
-          reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(line.v >> 16) * tex.pitch) + (line.u >> 16);
-      job.kernel(row + x, 0, texels, 0, n, 1, job.params);
-    } else {
-      if (inside)
-        job.gather(buffer, line, n);
-      else
-        FetchTexels(buffer, t, y, x, n);
-      job.kernel(row + x, 0, buffer, 0, n, 1, params);
-    }
+    const int count = std::min(kChunk, x1 - x + 1);
+    FetchTexels(buffer, t, y, x, count);
+    job.kernel(row + x, 0, buffer, 0, count, 1, job.params);
   }
 }
 
@@ -264,26 +357,23 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
   if (job.kernel && textured_) {
     // The common sprite: whole rows of one texture row, in order. The planes
     // are linear, so the corners bound every texel coordinate.
-    const StageSettings& st = state_->stages[textureStage_];
-    const PixelView& tex = st.texture;
+    const PixelView& tex = state_->stages[textureStage_].texture;
     const int space = spaces_.of[textureStage_];
     const Plane& pu = t.u[space];
     const Plane& pv = t.v[space];
     const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
     // One texel row per target row, in order: u steps one texel a pixel
     // and not at all a row, v steps one texel a row.
-    bool inside = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0 && Step(pu.dy) == 0 && Step(pv.dy) == 0x10000;
-    for (int y : {y0, y1 - 1})
-      for (int x : {x0, x1 - 1}) {
-        const Int128 u = Exact(pu, x, y), v = Exact(pv, x, y);
-        inside = inside && u >= 0 && u < width && v >= 0 && v < height;
-      }
-    if (inside) {
-      auto* first = reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y0) * target.pitch) + x0;
+    const bool oneToOne = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0 && Step(pu.dy) == 0 && Step(pv.dy) == 0x10000;
+    auto inside = [&](int x, int y) {
+      const Int128 u = Exact(pu, x, y), v = Exact(pv, x, y);
+      return u >= 0 && u < width && v >= 0 && v < height;
+    };
+    if (oneToOne && inside(x0, y0) && inside(x1 - 1, y0) && inside(x0, y1 - 1) && inside(x1 - 1, y1 - 1)) {
       const auto* texels = reinterpret_cast<const std::uint32_t*>(
                                tex.bits + std::ptrdiff_t(pv.At(x0, y0) >> 16) * tex.pitch) +
                            (pu.At(x0, y0) >> 16);
-      job.kernel(first, target.pitch, texels, tex.pitch, x1 - x0, y1 - y0, job.params);
+      job.kernel(Row(target, y0) + x0, target.pitch, texels, tex.pitch, x1 - x0, y1 - y0, job.params);
       return;
     }
   }
@@ -292,41 +382,52 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
 
 void FastRasterizer::DrawTriangle(const Triangle& t, const PixelView& target) noexcept {
   const Job job = Begin(t, target);
-  // Per edge a*px + b*py + c >= 0: a > 0 bounds px from below, a < 0 from
-  // above, a == 0 admits or refuses whole rows.
-  FloorStepper lower[3], upper[3];
-  int lowers = 0, uppers = 0;
-  std::int64_t rowTest[3];
-  std::int64_t rowStep[3];
-  int rowTests = 0;
-  for (const Edge& e : t.edges) {
-    const std::int64_t atRow = e.b * t.minY + e.c;
-    if (e.a > 0)
-      lower[lowers++] = FloorStepper(-atRow, e.a, -e.b);
-    else if (e.a < 0)
-      upper[uppers++] = FloorStepper(atRow, -e.a, e.b);
-    else {
-      rowTest[rowTests] = atRow;
-      rowStep[rowTests++] = e.b;
-    }
-  }
+  RowWalker walker(t);
+  GatherRows rows(job.gather, source_, job.gather ? Steps(t, t) : TexelSteps{}, job.params);
   for (int y = t.minY; y <= t.maxY; ++y) {
-    bool rowInside = true;
-    for (int i = 0; i < rowTests; ++i) {
-      if (rowTest[i] < 0) rowInside = false;
-      rowTest[i] += rowStep[i];
-    }
-    int x0 = t.minX, x1 = t.maxX;
-    for (int i = 0; i < lowers; ++i) {
-      x0 = std::max(x0, ClampToInt(lower[i].Ceil()));
-      lower[i].Next();
-    }
-    for (int i = 0; i < uppers; ++i) {
-      x1 = std::min(x1, ClampToInt(upper[i].Floor()));
-      upper[i].Next();
-    }
-    if (rowInside) Span(job, y, x0, x1);
+    const auto [x0, x1] = walker.Next();
+    if (x0 > x1 || (job.gather && Queue(rows, *job.target, t, t, y, x0, x1 + 1, x1))) continue;
+    Span(job, y, x0, x1);
   }
+  rows.Flush();
+}
+
+void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, const PixelView& target) noexcept {
+  const Job a = Begin(first, target), b = Begin(second, target);
+  // One routine for both (the halves of a one-coloured quad): where their
+  // spans meet in a row, they are drawn as one.
+  const bool joinable = a.kernel && a.kernel == b.kernel && std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
+  const bool gathered = joinable && a.gather;
+  // Rows with the first triangle on the left, and with the second.
+  GatherRows firstLeft(a.gather, source_, gathered ? Steps(first, second) : TexelSteps{}, a.params);
+  GatherRows secondLeft(a.gather, source_, gathered ? Steps(second, first) : TexelSteps{}, a.params);
+  RowWalker walkerA(first), walkerB(second);
+  const int top = std::min(first.minY, second.minY), bottom = std::max(first.maxY, second.maxY);
+  for (int y = top; y <= bottom; ++y) {
+    const auto [a0, a1] = y >= first.minY && y <= first.maxY ? walkerA.Next() : std::pair{0, -1};
+    const auto [b0, b1] = y >= second.minY && y <= second.maxY ? walkerB.Next() : std::pair{0, -1};
+    const bool hasA = a0 <= a1, hasB = b0 <= b1;
+    if (joinable && !a.gather && hasA && hasB && (a1 + 1 == b0 || b1 + 1 == a0)) {
+      // One colour: the two spans are one.
+      const int x0 = std::min(a0, b0), x1 = std::max(a1, b1);
+      a.kernel(Row(target, y) + x0, 0, nullptr, 0, x1 - x0 + 1, 1, a.params);
+      continue;
+    }
+    if (gathered) {
+      if (hasA && hasB) {
+        if (a1 + 1 == b0 && Queue(firstLeft, target, first, second, y, a0, b0, b1)) continue;
+        if (b1 + 1 == a0 && Queue(secondLeft, target, second, first, y, b0, a0, a1)) continue;
+      } else if (hasA && Queue(firstLeft, target, first, first, y, a0, a1 + 1, a1)) {
+        continue;
+      } else if (hasB && Queue(secondLeft, target, second, second, y, b0, b1 + 1, b1)) {
+        continue;
+      }
+    }
+    Span(a, y, a0, a1);
+    Span(b, y, b0, b1);
+  }
+  firstLeft.Flush();
+  secondLeft.Flush();
 }
 
 }  // namespace Orvane::System::Raster

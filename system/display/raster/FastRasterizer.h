@@ -4,7 +4,8 @@
 // reduce to "texel times mask plus light, then replace or source-over"
 // (the sprites of a game) run vector span routines; everything else runs
 // the pixel pipeline along spans. Triangles are scanned row by row with
-// exact incremental edge walking; axis-aligned rectangles skip the edges.
+// exact incremental edge walking; the two halves of a quad are walked
+// together; axis-aligned rectangles skip the edges.
 // The pixels are identical to those of the reference rasterizer.
 #include <cstdint>
 
@@ -20,24 +21,39 @@ class FastRasterizer {
   void Prepare(const RasterState& state, const StageSpaces& spaces, PixelFormat targetFormat) noexcept;
 
   void DrawTriangle(const Triangle& triangle, const PixelView& target) noexcept;
+  // Two triangles, row by row, each row of the first before that of the
+  // second: the pixels of drawing one after the other. Where the spans of
+  // a row meet (the halves of a quad), they are drawn as one.
+  void DrawPair(const Triangle& first, const Triangle& second, const PixelView& target) noexcept;
   // Fills the pixels [x0, x1) x [y0, y1) from the planes of `triangle`.
   void DrawRectangle(const Triangle& triangle, int x0, int y0, int x1, int y1, const PixelView& target) noexcept;
 
  private:
+  class GatherRows;
+
   // What one triangle needs while its spans are drawn.
   struct Job {
     const Triangle* triangle = nullptr;
     const PixelView* target = nullptr;
     SpanKernel kernel = nullptr;  // null: the pixel pipeline
     SpanParams params{};
-    TexelGather gather = nullptr;
+    GatherKernel gather = nullptr;
   };
 
   Job Begin(const Triangle& triangle, const PixelView& target) const noexcept;
   void Span(const Job& job, int y, int x0, int x1) const noexcept;
   void KernelSpan(const Job& job, int y, int x0, int x1) const noexcept;
   void PipelineSpan(const Job& job, int y, int x0, int x1) const noexcept;
+  // Queues the pixels [x0, split) of `left` and [split, x1] of `right` (or
+  // of `left` alone, when split > x1) as one gathered row; false (nothing
+  // queued) when that needs addressing outside the texture.
+  bool Queue(GatherRows& rows, const PixelView& target, const Triangle& left, const Triangle& right, int y, int x0,
+             int split, int x1) const noexcept;
+  TexelSteps Steps(const Triangle& left, const Triangle& right) const noexcept;
   void FetchTexels(std::uint32_t* out, const Triangle& t, int y, int x0, int n) const noexcept;
+  // Whether the texel coordinates of the span [x0, x1] lie in the texture.
+  bool Inside(const Triangle& t, int y, int x0, int x1) const noexcept;
+  static std::uint32_t* Row(const PixelView& target, int y) noexcept;
 
   enum class Term : std::uint8_t { Diffuse, Texture, Modulate, TextureAddInverseDiffuse, Other };
 
@@ -52,6 +68,10 @@ class FastRasterizer {
   bool targetHasAlpha_ = false;
   // Power-of-two textures that repeat in both directions wrap by masking.
   bool wrapsByMask_ = false;
+  TexelSource source_{};
+  // The routines, without and with an addend, chosen by Prepare.
+  SpanKernel kernels_[2] = {};
+  GatherKernel gathers_[2] = {};
 };
 
 }  // namespace Orvane::System::Raster

@@ -27,18 +27,18 @@ bool Rasterizer::ReferenceForced() noexcept { return forceReference.load(std::me
 
 void Rasterizer::SetState(const RasterState& state) noexcept {
   state_ = state;
-  dirty_ = true;
+  stateDirty_ = true;
 }
 
 void Rasterizer::SetPixelSettings(const PixelSettings& pixel) noexcept {
   state_.pixel = pixel;
-  dirty_ = true;
+  stateDirty_ = true;
 }
 
 void Rasterizer::SetStage(int stage, const StageSettings& settings) noexcept {
   if (stage < 0 || stage >= kStageCount) return;
   state_.stages[stage] = settings;
-  dirty_ = true;
+  stateDirty_ = true;
 }
 
 void Rasterizer::SetTarget(const PixelView& target, const ClipRect& viewport) noexcept {
@@ -47,11 +47,22 @@ void Rasterizer::SetTarget(const PixelView& target, const ClipRect& viewport) no
   clip_.top = std::max(0, viewport.top);
   clip_.right = std::min(target.width, viewport.right);
   clip_.bottom = std::min(target.height, viewport.bottom);
-  dirty_ = true;
+  targetDirty_ = true;
+}
+
+HRESULT Rasterizer::Check(DWORD textureOpCaps) noexcept {
+  if (stateDirty_ || textureOpCaps != checkedCaps_) {
+    checked_ = CheckState(state_, textureOpCaps);
+    checkedCaps_ = textureOpCaps;
+    // The routines follow the state, whatever the answer.
+    stateDirty_ = false;
+    routinesDirty_ = true;
+  }
+  return checked_;
 }
 
 void Rasterizer::Validate() noexcept {
-  if (!dirty_) return;
+  if (!routinesDirty_ && !targetDirty_) return;
   spaceCount_ = 0;
   spaces_ = StageSpaces{};
   for (int s = 0; s < kStageCount; ++s) {
@@ -67,7 +78,7 @@ void Rasterizer::Validate() noexcept {
     spaces_.of[s] = found;
   }
   fast_.Prepare(state_, spaces_, target_.format);
-  dirty_ = false;
+  routinesDirty_ = targetDirty_ = false;
 }
 
 SetupParams Rasterizer::Params(bool reversed, int flatVertex) const noexcept {
@@ -96,6 +107,19 @@ void Rasterizer::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const 
   }
 }
 
+void Rasterizer::DrawQuad(const D3DTLVERTEX* const (&first)[3], bool firstReversed, const D3DTLVERTEX* const (&second)[3],
+                          bool secondReversed, int flatVertex) {
+  triangles_.clear();
+  SetupTriangle(*first[0], *first[1], *first[2], Params(firstReversed, flatVertex), triangles_);
+  const std::size_t firstCount = triangles_.size();
+  SetupTriangle(*second[0], *second[1], *second[2], Params(secondReversed, flatVertex), triangles_);
+  if (firstCount == 1 && triangles_.size() == 2) {
+    fast_.DrawPair(triangles_[0], triangles_[1], target_);
+    return;
+  }
+  for (const Triangle& t : triangles_) fast_.DrawTriangle(t, target_);
+}
+
 bool Rasterizer::DrawRectangle(const D3DTLVERTEX& tl, const D3DTLVERTEX& tr, const D3DTLVERTEX& bl,
                                const D3DTLVERTEX& br) {
   const bool aligned = tl.sy == tr.sy && bl.sy == br.sy && tl.sx == bl.sx && tr.sx == br.sx;
@@ -105,14 +129,12 @@ bool Rasterizer::DrawRectangle(const D3DTLVERTEX& tl, const D3DTLVERTEX& tr, con
   if (!aligned || !oneColour || !affine) return false;
   for (const D3DTLVERTEX* p : {&tl, &br})
     if (!(std::fabs(p->sx) <= kGuardBand && std::fabs(p->sy) <= kGuardBand)) return false;
-  triangles_.clear();
-  SetupTriangle(tl, tr, bl, Params(false, 0), triangles_);
-  if (triangles_.empty()) return true;
+  if (!SetupRectangle(tl, tr, bl, Params(false, 0), rectangle_)) return true;
   const int x0 = int(std::max<std::int64_t>(clip_.left, CeilPixel(std::min(tl.sx, tr.sx))));
   const int x1 = int(std::min<std::int64_t>(clip_.right, CeilPixel(std::max(tl.sx, tr.sx))));
   const int y0 = int(std::max<std::int64_t>(clip_.top, CeilPixel(std::min(tl.sy, bl.sy))));
   const int y1 = int(std::min<std::int64_t>(clip_.bottom, CeilPixel(std::max(tl.sy, bl.sy))));
-  if (x0 < x1 && y0 < y1) fast_.DrawRectangle(triangles_.front(), x0, y0, x1, y1, target_);
+  if (x0 < x1 && y0 < y1) fast_.DrawRectangle(rectangle_, x0, y0, x1, y1, target_);
   return true;
 }
 
@@ -127,7 +149,7 @@ HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_
     default: return D3DERR_INVALIDPRIMITIVETYPE;
   }
   if (count > 0 && !v) return DDERR_INVALIDPARAMS;
-  if (const HRESULT hr = CheckState(state_, textureOpCaps); FAILED(hr)) return hr;
+  if (const HRESULT hr = Check(textureOpCaps); FAILED(hr)) return hr;
   if (!target_.bits || clip_.Empty() || count < 3) return D3D_OK;
   Validate();
   reference_ = ReferenceForced();
@@ -136,8 +158,9 @@ HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_
     case D3DPT_TRIANGLELIST:
       for (std::size_t i = 0; i + 2 < count;) {
         // Quads as two triangles (0, 1, 2), (1, 3, 2) sharing a diagonal.
-        if (!reference_ && i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2]) &&
-            DrawRectangle(v[i], v[i + 1], v[i + 2], v[i + 4])) {
+        if (!reference_ && i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2])) {
+          if (!DrawRectangle(v[i], v[i + 1], v[i + 2], v[i + 4]))
+            DrawQuad({&v[i], &v[i + 1], &v[i + 2]}, false, {&v[i + 3], &v[i + 4], &v[i + 5]}, false, 0);
           i += 6;
           continue;
         }
@@ -146,8 +169,11 @@ HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_
       }
       break;
     case D3DPT_TRIANGLESTRIP:
-      if (!reference_ && count == 4 && DrawRectangle(v[0], v[1], v[2], v[3])) break;
-      // Every second triangle of a strip runs the other way round.
+      if (!reference_ && count == 4) {
+        // Every second triangle of a strip runs the other way round.
+        if (!DrawRectangle(v[0], v[1], v[2], v[3])) DrawQuad({&v[0], &v[1], &v[2]}, false, {&v[1], &v[2], &v[3]}, true, 0);
+        break;
+      }
       for (std::size_t i = 0; i + 2 < count; ++i) DrawTriangle(v[i], v[i + 1], v[i + 2], i % 2 == 1, 0);
       break;
     default:

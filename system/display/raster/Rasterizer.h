@@ -41,23 +41,35 @@ class Rasterizer {
   void Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color) noexcept;
 
  private:
+  // CheckState's answer, kept until the state or the caps change.
+  HRESULT Check(DWORD textureOpCaps) noexcept;
   void Validate() noexcept;
   void DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, bool reversed, int flatVertex);
   // Corners top-left, top-right, bottom-left, bottom-right of a quad drawn as
   // two triangles; false when it is no axis-aligned rectangle with one plane.
   bool DrawRectangle(const D3DTLVERTEX& tl, const D3DTLVERTEX& tr, const D3DTLVERTEX& bl, const D3DTLVERTEX& br);
+  // The two triangles of a quad, on the fast path.
+  void DrawQuad(const D3DTLVERTEX* const (&first)[3], bool firstReversed, const D3DTLVERTEX* const (&second)[3],
+                bool secondReversed, int flatVertex);
   SetupParams Params(bool reversed, int flatVertex) const noexcept;
 
   RasterState state_;
   PixelView target_{};
   ClipRect clip_;
-  bool dirty_ = true;
+  // Dirty bits: the state since it was checked, the routines since they
+  // were chosen, the target since then.
+  bool stateDirty_ = true;
+  bool routinesDirty_ = true;
+  bool targetDirty_ = true;
+  HRESULT checked_ = D3D_OK;
+  DWORD checkedCaps_ = 0;
   StageSpaces spaces_;
   TexSpace spaceList_[kMaxSpaces];
   int spaceCount_ = 0;
   bool reference_ = false;
   FastRasterizer fast_;
   std::vector<Triangle> triangles_;
+  Triangle rectangle_;
 };
 
 }  // namespace Orvane::System::Raster

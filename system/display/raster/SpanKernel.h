@@ -1,7 +1,8 @@
 #pragma once
 // The body of the sprite span routines, written once over an instruction
 // set's traits (Isa: 16-bit lane arithmetic on vectors of Isa::kPixels
-// 32-bit pixels). Included by the per-instruction-set files after their
+// 32-bit pixels; Isa::Gatherer reads the texels of gathering rows a vector
+// at a time). Included by the per-instruction-set files after their
 // traits, so each compiles it for its own target.
 #include <cstdint>
 #include <cstring>
@@ -50,10 +51,10 @@ struct SpanRoutine {
   // transparent texels leaves the target as it is, and (with a factor of
   // 255) a block of opaque texels replaces it; both exactly.
   // Whole: kPixels pixels; otherwise the `count` at the end of a span.
+  // `t` holds the block's texels (unused when untextured).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, const std::uint32_t* texels,
-                                                          int count, V m, V k, V limit, V texelOr, V constant,
-                                                          bool shortcuts, bool opaqueShortcut) noexcept {
+  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, V t, int count, V m, V k, V limit,
+                                                          V constant, bool shortcuts, bool opaqueShortcut) noexcept {
     auto load = [count](const std::uint32_t* p) {
       if constexpr (Whole)
         return Isa::Load(p);
@@ -70,8 +71,6 @@ struct SpanRoutine {
     V lo = constant, hi = constant;
     bool opaque = false;
     if constexpr (Textured) {
-      // Lanes past the end load as zero: transparent.
-      const V t = Isa::Or(load(texels), texelOr);
       if constexpr (Blend == SpanBlend::SourceOver) {
         if (shortcuts) {
           if (Isa::AllAlphaZero(t)) {
@@ -96,20 +95,53 @@ struct SpanRoutine {
     store(dst, out);
   }
 
+  // The constants of a span, set up once per call.
+  struct Constants {
+    explicit Constants(const SpanParams& p) noexcept
+        : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
+          constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {}
+    V m, k, limit, texelOr, constant;
+    bool shortcuts, opaqueShortcut;
+  };
+
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, V t, int count,
+                                                          const Constants& c) noexcept {
+    Block<Whole>(dst, Isa::Or(t, c.texelOr), count, c.m, c.k, c.limit, c.constant, c.shortcuts, c.opaqueShortcut);
+  }
+
   static void Run(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
                   int n, int rows, const SpanParams& p) noexcept {
-    const V m = Isa::Pattern16(p.m), k = Isa::Pattern16(p.k), limit = Isa::Set16(255);
-    const V texelOr = Isa::Set32(p.texelOr);
-    const V constant = Isa::Min16(k, limit);
-    const bool shortcuts = p.k[3] == 0, opaqueShortcut = shortcuts && p.m[3] == 255;
+    const Constants c(p);
+    const V none = Isa::Zero();
     for (int row = 0; row < rows; ++row) {
       int i = 0;
-      for (; i + kPixels <= n; i += kPixels)
-        Block<true>(dst + i, texels + i, kPixels, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
-      if (i < n) Block<false>(dst + i, texels + i, n - i, m, k, limit, texelOr, constant, shortcuts, opaqueShortcut);
+      for (; i + kPixels <= n; i += kPixels) Block<true>(dst + i, Textured ? Isa::Load(texels + i) : none, kPixels, c);
+      // Lanes past the end load as zero: transparent.
+      if (i < n) Block<false>(dst + i, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i, c);
       dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + dstPitch);
       if constexpr (Textured)
         texels = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(texels) + texelPitch);
+    }
+  }
+
+  static void Gathered(const TexelSource& source, const TexelSteps& steps, const GatherRow* rows, int count,
+                       const SpanParams& p) noexcept {
+    const Constants c(p);
+    const typename Isa::Gatherer gather(source, steps);
+    for (const GatherRow* row = rows; row != rows + count; ++row) {
+      typename Isa::Gatherer::Walks walks = gather.Start(*row);
+      const int n = row->n, split = row->split;
+      int i = 0;
+      for (; i + kPixels <= n; i += kPixels) {
+        // Whole blocks of one walk, and the one block where they meet.
+        const int walk = i + kPixels <= split ? 0 : i >= split ? 1 : -1;
+        Block<true>(row->dst + i, gather.Fetch(walks, walk, split - i, kPixels), kPixels, c);
+      }
+      if (i < n) {
+        const int walk = n <= split ? 0 : i >= split ? 1 : -1;
+        Block<false>(row->dst + i, gather.Fetch(walks, walk, split - i, n - i), n - i, c);
+      }
     }
   }
 };
@@ -128,6 +160,20 @@ SpanKernel SelectFor(bool textured, SpanBlend blend, bool targetHasAlpha, bool a
   if (!textured) return targetHasAlpha ? pick.template operator()<false, true, true>() : pick.template operator()<false, false, true>();
   if (addend) return targetHasAlpha ? pick.template operator()<true, true, true>() : pick.template operator()<true, false, true>();
   return targetHasAlpha ? pick.template operator()<true, true, false>() : pick.template operator()<true, false, false>();
+}
+
+template <class Isa>
+GatherKernel SelectGatherFor(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  auto pick = [&]<bool A, bool K>() -> GatherKernel {
+    switch (blend) {
+      case SpanBlend::Replace: return &SpanRoutine<Isa, true, SpanBlend::Replace, A, K>::Gathered;
+      case SpanBlend::SourceOver: return &SpanRoutine<Isa, true, SpanBlend::SourceOver, A, K>::Gathered;
+      case SpanBlend::InverseOver: return &SpanRoutine<Isa, true, SpanBlend::InverseOver, A, K>::Gathered;
+    }
+    return nullptr;
+  };
+  if (addend) return targetHasAlpha ? pick.template operator()<true, true>() : pick.template operator()<false, true>();
+  return targetHasAlpha ? pick.template operator()<true, false>() : pick.template operator()<false, false>();
 }
 
 }  // namespace Orvane::System::Raster

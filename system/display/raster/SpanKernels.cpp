@@ -30,6 +30,9 @@ SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha,
                                          : Sse2::Select(textured, blend, targetHasAlpha, addend);
 }
 
-TexelGather SelectGather() noexcept { return ActiveSimd() == SimdLevel::Avx2 ? &Avx2::Gather : &Sse2::Gather; }
+GatherKernel SelectGatherKernel(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return ActiveSimd() == SimdLevel::Avx2 ? Avx2::SelectGather(blend, targetHasAlpha, addend)
+                                         : Sse2::SelectGather(blend, targetHasAlpha, addend);
+}
 
 }  // namespace Orvane::System::Raster

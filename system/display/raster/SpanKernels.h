@@ -28,35 +28,53 @@ using SpanKernel = void (*)(std::uint32_t* dst, std::ptrdiff_t dstPitch, const s
 
 enum class SimdLevel : std::uint8_t { Sse2, Avx2 };
 
-// The best level the CPU offers, lowered by LimitSimd (tests run both).
+// The best level the CPU offers, lowered by LimitSimd (tests run both). A
+// rasterizer reads it when it chooses its routines, after a state change.
 SimdLevel ActiveSimd() noexcept;
 void LimitSimd(SimdLevel highest) noexcept;
 
 // addend: some k of the spans is not 0.
 SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 
-// A line of texels to read: texel ((u >> 16) & uMask, (v >> 16) & vMask)
-// with u, v stepping by du, dv. The masks wrap power-of-two textures (or
-// are all ones); every texel read must lie inside the texture.
-struct TexelLine {
+// The texture a gathering routine reads: texel (x & uMask, y & vMask). The
+// masks wrap power-of-two textures (or are all ones, when every texel read
+// lies inside the texture).
+struct TexelSource {
   const std::uint8_t* bits;
   std::int32_t pitch;  // a multiple of 4
-  std::int32_t u, v, du, dv;
   std::int32_t uMask, vMask;
-  std::uint32_t texelOr;  // ORed into each texel
 };
 
-using TexelGather = void (*)(std::uint32_t* out, const TexelLine& line, int n);
+// Texel coordinates (16 fractional bits) step by du, dv a pixel along a
+// row, in 32-bit wrapping arithmetic; a row may change from the first walk
+// to the second part way (the two halves of a quad meeting in a row).
+struct TexelSteps {
+  std::int32_t du[2], dv[2];
+};
 
-TexelGather SelectGather() noexcept;
+// One row of a gathering routine: n pixels from dst, pixel i reading at
+// (u[w] + i * du[w], v[w] + i * dv[w]), where w is 0 before `split` and 1
+// from there on.
+struct GatherRow {
+  std::uint32_t* dst;
+  std::int32_t u[2], v[2];
+  int split;
+  int n;
+};
+
+// `count` rows, each pixel reading its texel from the source itself.
+using GatherKernel = void (*)(const TexelSource& source, const TexelSteps& steps, const GatherRow* rows, int count,
+                              const SpanParams& params);
+
+GatherKernel SelectGatherKernel(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 
 namespace Sse2 {
 SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
+GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 }  // namespace Sse2
 namespace Avx2 {
 SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept;
+GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
 }  // namespace Avx2
 
 }  // namespace Orvane::System::Raster

@@ -1,5 +1,5 @@
 // The sprite span routines for AVX2: four pixels per vector of 16-bit
-// lanes, eight per 256-bit load, and gathered texel fetches. Everything
+// lanes, eight per 256-bit load, and hardware-gathered texel fetches. Everything
 // below the target switch is compiled for AVX2 and only reached when the
 // running CPU has it.
 #include <immintrin.h>
@@ -61,6 +61,75 @@ struct Isa {
     const V mask = _mm256_set1_epi32(int(0xFF000000u));
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, mask), mask)) == -1;
   }
+
+  // Texels by hardware gathers, eight pixels a step.
+  class Gatherer {
+   public:
+    // The walk in use and where it is, for the next eight pixels of a row.
+    struct Walks {
+      const GatherRow* row;
+      int pixel;
+      int walk;
+      V u, v;
+    };
+
+    Gatherer(const TexelSource& source, const TexelSteps& steps) noexcept
+        : base_(reinterpret_cast<const int*>(source.bits)), rowTexels_(_mm256_set1_epi32(source.pitch / 4)),
+          uMask_(_mm256_set1_epi32(source.uMask)), vMask_(_mm256_set1_epi32(source.vMask)), steps_(steps) {
+      const V lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      for (int w = 0; w < 2; ++w) {
+        laneU_[w] = _mm256_mullo_epi32(lane, _mm256_set1_epi32(steps.du[w]));
+        laneV_[w] = _mm256_mullo_epi32(lane, _mm256_set1_epi32(steps.dv[w]));
+        stepU_[w] = _mm256_set1_epi32(int(std::uint32_t(steps.du[w]) * 8u));
+        stepV_[w] = _mm256_set1_epi32(int(std::uint32_t(steps.dv[w]) * 8u));
+      }
+    }
+
+    Walks Start(const GatherRow& row) const noexcept {
+      Walks w{&row, 0, 0, {}, {}};
+      At(w, row.split > 0 ? 0 : 1);
+      return w;
+    }
+
+    // The texels of the next `count` (at most eight) pixels by one walk, or
+    // (walk < 0) by the first before lane `split` and the second from
+    // there; lanes past `count` read nothing and are zero.
+    __attribute__((always_inline)) V Fetch(Walks& w, int walk, int split, int count) const noexcept {
+      if (walk > w.walk) At(w, 1);
+      V u = w.u, v = w.v;
+      if (walk < 0) {
+        // Over to the second walk, part way through these eight pixels.
+        At(w, 1);
+        const V second = _mm256_cmpgt_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(split));
+        u = _mm256_blendv_epi8(u, w.u, second);
+        v = _mm256_blendv_epi8(v, w.v, second);
+      }
+      w.u = _mm256_add_epi32(w.u, stepU_[w.walk]);
+      w.v = _mm256_add_epi32(w.v, stepV_[w.walk]);
+      w.pixel += kPixels;
+      const V x = _mm256_and_si256(_mm256_srai_epi32(u, 16), uMask_);
+      const V y = _mm256_and_si256(_mm256_srai_epi32(v, 16), vMask_);
+      const V index = _mm256_add_epi32(_mm256_mullo_epi32(y, rowTexels_), x);
+      if (count >= kPixels) return _mm256_i32gather_epi32(base_, index, 4);
+      return _mm256_mask_i32gather_epi32(Zero(), base_, index, Live(count), 4);
+    }
+
+   private:
+    // Puts the walks on walk k at the current pixel.
+    void At(Walks& w, int k) const noexcept {
+      w.walk = k;
+      const std::uint32_t i = std::uint32_t(w.pixel);
+      w.u = _mm256_add_epi32(_mm256_set1_epi32(int(std::uint32_t(w.row->u[k]) + i * std::uint32_t(steps_.du[k]))),
+                             laneU_[k]);
+      w.v = _mm256_add_epi32(_mm256_set1_epi32(int(std::uint32_t(w.row->v[k]) + i * std::uint32_t(steps_.dv[k]))),
+                             laneV_[k]);
+    }
+
+    const int* base_;
+    V rowTexels_, uMask_, vMask_;
+    TexelSteps steps_;
+    V laneU_[2], laneV_[2], stepU_[2], stepV_[2];
+  };
 };
 
 }  // namespace
@@ -69,33 +138,8 @@ SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool adde
   return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
-  const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i du8 = _mm256_set1_epi32(int(std::uint32_t(line.du) * 8u));
-  const __m256i dv8 = _mm256_set1_epi32(int(std::uint32_t(line.dv) * 8u));
-  __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(line.u), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.du)));
-  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(line.v), _mm256_mullo_epi32(step, _mm256_set1_epi32(line.dv)));
-  const __m256i rowTexels = _mm256_set1_epi32(line.pitch / 4);
-  const __m256i uMask = _mm256_set1_epi32(line.uMask), vMask = _mm256_set1_epi32(line.vMask);
-  const __m256i orMask = _mm256_set1_epi32(int(line.texelOr));
-  const int* base = reinterpret_cast<const int*>(line.bits);
-  for (int i = 0; i < n; i += 8) {
-    const __m256i x = _mm256_and_si256(_mm256_srai_epi32(uu, 16), uMask);
-    const __m256i y = _mm256_and_si256(_mm256_srai_epi32(vv, 16), vMask);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, rowTexels), x);
-    const int rest = n - i;
-    if (rest >= 8) {
-      const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(texels, orMask));
-    } else {
-      // Lanes past the end read nothing.
-      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), step);
-      const __m256i texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, live, 4);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), live, _mm256_or_si256(texels, orMask));
-    }
-    uu = _mm256_add_epi32(uu, du8);
-    vv = _mm256_add_epi32(vv, dv8);
-  }
+GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
 }
 
 }  // namespace Orvane::System::Raster::Avx2

@@ -52,6 +52,41 @@ struct Isa {
     const V mask = _mm_set1_epi32(int(0xFF000000u));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, mask), mask)) == 0xFFFF;
   }
+
+  // Texels read one at a time, four pixels a step.
+  class Gatherer {
+   public:
+    // The next pixel of a row and where the walks start.
+    struct Walks {
+      const GatherRow* row;
+      int pixel;
+    };
+
+    Gatherer(const TexelSource& source, const TexelSteps& steps) noexcept : source_(source), steps_(steps) {}
+
+    Walks Start(const GatherRow& row) const noexcept { return Walks{&row, 0}; }
+
+    // The texels of the next `count` (at most four) pixels by one walk, or
+    // (walk < 0) by the first before lane `split` and the second from
+    // there; lanes past `count` are zero.
+    V Fetch(Walks& w, int walk, int split, int count) const noexcept {
+      std::uint32_t texels[kPixels] = {};
+      for (int lane = 0; lane < count; ++lane) {
+        const int k = walk >= 0 ? walk : lane < split ? 0 : 1;
+        const std::uint32_t i = std::uint32_t(w.pixel + lane);
+        const std::uint32_t u = std::uint32_t(w.row->u[k]) + i * std::uint32_t(steps_.du[k]);
+        const std::uint32_t v = std::uint32_t(w.row->v[k]) + i * std::uint32_t(steps_.dv[k]);
+        const int x = (std::int32_t(u) >> 16) & source_.uMask, y = (std::int32_t(v) >> 16) & source_.vMask;
+        std::memcpy(&texels[lane], source_.bits + std::ptrdiff_t(y) * source_.pitch + std::ptrdiff_t(x) * 4, 4);
+      }
+      w.pixel += kPixels;
+      return Load(texels);
+    }
+
+   private:
+    TexelSource source_;
+    TexelSteps steps_;
+  };
 };
 
 }  // namespace
@@ -60,16 +95,8 @@ SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool adde
   return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
 }
 
-void Gather(std::uint32_t* out, const TexelLine& line, int n) noexcept {
-  std::uint32_t u = std::uint32_t(line.u), v = std::uint32_t(line.v);
-  for (int i = 0; i < n; ++i) {
-    const int x = (std::int32_t(u) >> 16) & line.uMask, y = (std::int32_t(v) >> 16) & line.vMask;
-    std::uint32_t texel;
-    std::memcpy(&texel, line.bits + std::ptrdiff_t(y) * line.pitch + std::ptrdiff_t(x) * 4, 4);
-    out[i] = texel | line.texelOr;
-    u += std::uint32_t(line.du);
-    v += std::uint32_t(line.dv);
-  }
+GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
+  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
 }
 
 }  // namespace Orvane::System::Raster::Sse2

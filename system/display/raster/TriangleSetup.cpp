@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Orvane::System::Raster {
 namespace {
@@ -56,6 +57,15 @@ std::int64_t RoundDiv(Int128 n, std::int64_t d, std::int64_t limit) noexcept {
   return std::int64_t(std::clamp<Int128>(q, -limit, limit));
 }
 
+// RoundDiv for |n| < 2^60 and |d| < 2^60.
+std::int64_t RoundDiv64(std::int64_t n, std::int64_t d, std::int64_t limit) noexcept {
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  return std::clamp(FloorDiv(2 * n + d, 2 * d), -limit, limit);
+}
+
 std::int64_t TexelUnits(float t, int size) noexcept {
   double units = double(t) * size * 256.0;
   if (!std::isfinite(units)) return 0;
@@ -80,16 +90,75 @@ Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t are
 
 // Shifts a triangle's texel coordinates by whole periods of a repeating
 // address mode (keeping every sample) and bounds them.
-void BoundTexels(SetupVertex (&v)[3], int attr, int size, DWORD mode) noexcept {
+// The whole periods to take off texel coordinates whose least is `low`.
+std::int64_t PeriodShift(std::int64_t low, int size, DWORD mode) noexcept {
   std::int64_t period = 0;
   if (mode == D3DTADDRESS_WRAP) period = std::int64_t(size) << 8;
   if (mode == D3DTADDRESS_MIRROR) period = std::int64_t(size) << 9;
-  if (period > 0) {
-    const std::int64_t low = std::min({v[0].attr[attr], v[1].attr[attr], v[2].attr[attr]});
-    const std::int64_t shift = FloorDiv(low, period) * period;
-    for (auto& x : v) x.attr[attr] -= shift;
+  return period > 0 ? FloorDiv(low, period) * period : 0;
+}
+
+std::int64_t BoundTexel(std::int64_t units, std::int64_t shift) noexcept {
+  return std::clamp(units - shift, -kMaxTexelUnits, kMaxTexelUnits);
+}
+
+void BoundTexels(SetupVertex (&v)[3], int attr, int size, DWORD mode) noexcept {
+  const std::int64_t shift = PeriodShift(std::min({v[0].attr[attr], v[1].attr[attr], v[2].attr[attr]}), size, mode);
+  for (auto& x : v) x.attr[attr] = BoundTexel(x.attr[attr], shift);
+}
+
+// The pixel bounds and the edges of the triangle with snapped corners
+// xs, ys and the given signed area (not 0); false when no pixel is inside
+// the bounds.
+bool Outline(const std::int64_t (&xs)[3], const std::int64_t (&ys)[3], std::int64_t area, const ClipRect& clip,
+             Triangle& t) noexcept {
+  constexpr std::int64_t unit = 1 << kSubPixelBits;
+  const std::int64_t minXs = std::min({xs[0], xs[1], xs[2]}), maxXs = std::max({xs[0], xs[1], xs[2]});
+  const std::int64_t minYs = std::min({ys[0], ys[1], ys[2]}), maxYs = std::max({ys[0], ys[1], ys[2]});
+  t.minX = int(std::max<std::int64_t>(clip.left, FloorDiv(minXs + unit - 1, unit)));
+  t.maxX = int(std::min<std::int64_t>(clip.right - 1, FloorDiv(maxXs, unit)));
+  t.minY = int(std::max<std::int64_t>(clip.top, FloorDiv(minYs + unit - 1, unit)));
+  t.maxY = int(std::min<std::int64_t>(clip.bottom - 1, FloorDiv(maxYs, unit)));
+  if (t.minX > t.maxX || t.minY > t.maxY) return false;
+
+  // Edges run clockwise on the screen, so the inside is where all are >= 0.
+  const int order[3] = {0, area > 0 ? 1 : 2, area > 0 ? 2 : 1};
+  for (int i = 0; i < 3; ++i) {
+    const int a = order[i], b = order[(i + 1) % 3];
+    const std::int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.edges[i] = Edge{-dy * unit, dx * unit, dy * xs[a] - dx * ys[a] - (topLeft ? 0 : 1)};
   }
-  for (auto& x : v) x.attr[attr] = std::clamp(x.attr[attr], -kMaxTexelUnits, kMaxTexelUnits);
+  return true;
+}
+
+bool Minifies(const Plane& u, const Plane& v) noexcept {
+  const double ux = double(u.dx), vx = double(v.dx), uy = double(u.dy), vy = double(v.dy);
+  return std::max(ux * ux + vx * vx, uy * uy + vy * vy) > 0x1p32;
+}
+
+// The plane of an attribute that is a0 at coordinate c0 and a1 at c1 along
+// one axis and constant along the other, as MakePlane makes it: the same
+// exact rational plane, rounded the same way. Answers the offset and the
+// gradient along that axis.
+std::pair<std::int64_t, std::int64_t> AxisPlane(std::int64_t a0, std::int64_t a1, std::int64_t c0, std::int64_t c1,
+                                                int shift) noexcept {
+  const std::int64_t d = a1 - a0;
+  if (d == 0) return {a0 * (std::int64_t(1) << shift), 0};
+  const std::int64_t span = c1 - c0;
+  // One texel a pixel (the usual sprite): the quotients are whole.
+  if (d == span)
+    return {std::clamp((a0 - c0) * (std::int64_t(1) << shift), -kMaxOffset, kMaxOffset),
+            std::clamp(std::int64_t(1) << (shift + kSubPixelBits), -kMaxGradient, kMaxGradient)};
+  // Sprites on screen need no more than 64 bits; the quotients are the same.
+  constexpr std::int64_t kSmall = std::int64_t(1) << 24;
+  if (a0 > -kSmall && a0 < kSmall && d > -kSmall && d < kSmall && c0 > -kSmall && c0 < kSmall && span > -kSmall &&
+      span < kSmall)
+    return {RoundDiv64((a0 * span - d * c0) * (std::int64_t(1) << shift), span, kMaxOffset),
+            RoundDiv64(d * (std::int64_t(1) << (shift + kSubPixelBits)), span, kMaxGradient)};
+  const Int128 scale = Int128(1) << shift;
+  return {RoundDiv((Int128(a0) * span - Int128(d) * c0) * scale, span, kMaxOffset),
+          RoundDiv(Int128(d) * (scale << kSubPixelBits), span, kMaxGradient)};
 }
 
 void Build(SetupVertex (&v)[3], const SetupParams& params, std::vector<Triangle>& out) {
@@ -97,24 +166,7 @@ void Build(SetupVertex (&v)[3], const SetupParams& params, std::vector<Triangle>
   if (area == 0) return;
 
   Triangle t;
-  const std::int64_t minXs = std::min({v[0].x, v[1].x, v[2].x}), maxXs = std::max({v[0].x, v[1].x, v[2].x});
-  const std::int64_t minYs = std::min({v[0].y, v[1].y, v[2].y}), maxYs = std::max({v[0].y, v[1].y, v[2].y});
-  constexpr std::int64_t unit = 1 << kSubPixelBits;
-  t.minX = int(std::max<std::int64_t>(params.clip.left, FloorDiv(minXs + unit - 1, unit)));
-  t.maxX = int(std::min<std::int64_t>(params.clip.right - 1, FloorDiv(maxXs, unit)));
-  t.minY = int(std::max<std::int64_t>(params.clip.top, FloorDiv(minYs + unit - 1, unit)));
-  t.maxY = int(std::min<std::int64_t>(params.clip.bottom - 1, FloorDiv(maxYs, unit)));
-  if (t.minX > t.maxX || t.minY > t.maxY) return;
-
-  // Edges run clockwise on the screen, so the inside is where all are >= 0.
-  const int order[3] = {0, area > 0 ? 1 : 2, area > 0 ? 2 : 1};
-  for (int i = 0; i < 3; ++i) {
-    const SetupVertex& a = v[order[i]];
-    const SetupVertex& b = v[order[(i + 1) % 3]];
-    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    t.edges[i] = Edge{-dy * unit, dx * unit, dy * a.x - dx * a.y - (topLeft ? 0 : 1)};
-  }
+  if (!Outline({v[0].x, v[1].x, v[2].x}, {v[0].y, v[1].y, v[2].y}, area, params.clip, t)) return;
 
   for (int ch = 0; ch < 4; ++ch) {
     t.diffuse[ch] = MakePlane(v, ch, kColorShift, area);
@@ -126,8 +178,7 @@ void Build(SetupVertex (&v)[3], const SetupParams& params, std::vector<Triangle>
     BoundTexels(v, 9 + 2 * s, space.height, space.addressV);
     t.u[s] = MakePlane(v, 8 + 2 * s, kTexelShift, area);
     t.v[s] = MakePlane(v, 9 + 2 * s, kTexelShift, area);
-    const double ux = double(t.u[s].dx), vx = double(t.v[s].dx), uy = double(t.u[s].dy), vy = double(t.v[s].dy);
-    t.minify[s] = std::max(ux * ux + vx * vx, uy * uy + vy * vy) > 0x1p32;
+    t.minify[s] = Minifies(t.u[s], t.v[s]);
   }
   out.push_back(t);
 }
@@ -230,6 +281,34 @@ void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERT
     }
     Build(piece, params, out);
   }
+}
+
+bool SetupRectangle(const D3DTLVERTEX& topLeft, const D3DTLVERTEX& topRight, const D3DTLVERTEX& bottomLeft,
+                    const SetupParams& params, Triangle& out) noexcept {
+  if (params.clip.Empty()) return false;
+  const std::int64_t x0 = SnapCoordinate(topLeft.sx), x1 = SnapCoordinate(topRight.sx);
+  const std::int64_t y0 = SnapCoordinate(topLeft.sy), y1 = SnapCoordinate(bottomLeft.sy);
+  const std::int64_t area = (x1 - x0) * (y1 - y0);
+  if (area == 0 || Culled(double(area), params.cull)) return false;
+  if (!Outline({x0, x1, x0}, {y0, y0, y1}, area, params.clip, out)) return false;
+
+  for (int ch = 0; ch < 4; ++ch) {
+    out.diffuse[ch] = Plane{std::int64_t((topLeft.color >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
+    out.specular[ch] = Plane{std::int64_t((topLeft.specular >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
+  }
+  for (int s = 0; s < params.spaceCount; ++s) {
+    const TexSpace& space = params.spaces[s];
+    const std::int64_t uL = TexelUnits(topLeft.tu, space.width), uR = TexelUnits(topRight.tu, space.width);
+    const std::int64_t vT = TexelUnits(topLeft.tv, space.height), vB = TexelUnits(bottomLeft.tv, space.height);
+    const std::int64_t uShift = PeriodShift(std::min(uL, uR), space.width, space.addressU);
+    const std::int64_t vShift = PeriodShift(std::min(vT, vB), space.height, space.addressV);
+    const auto [u00, du] = AxisPlane(BoundTexel(uL, uShift), BoundTexel(uR, uShift), x0, x1, kTexelShift);
+    const auto [v00, dv] = AxisPlane(BoundTexel(vT, vShift), BoundTexel(vB, vShift), y0, y1, kTexelShift);
+    out.u[s] = Plane{u00, du, 0};
+    out.v[s] = Plane{v00, 0, dv};
+    out.minify[s] = Minifies(out.u[s], out.v[s]);
+  }
+  return true;
 }
 
 }  // namespace Orvane::System::Raster

@@ -34,6 +34,7 @@ struct Edge {
   std::int64_t b = 0;
   std::int64_t c = 0;
   std::int64_t At(std::int64_t px, std::int64_t py) const noexcept { return a * px + b * py + c; }
+  friend bool operator==(const Edge&, const Edge&) = default;
 };
 
 // value(px, py) = a00 + dx * px + dy * py, truncated to 32 bits.
@@ -72,6 +73,7 @@ struct Triangle {
   Plane u[kMaxSpaces];
   Plane v[kMaxSpaces];
   bool minify[kMaxSpaces] = {};
+  friend bool operator==(const Triangle&, const Triangle&) = default;
 };
 
 // Which orientation is removed: area > 0 is clockwise on the screen.
@@ -91,5 +93,14 @@ struct SetupParams {
 // outside; several when clipped at the guard band).
 void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERTEX& v2, const SetupParams& params,
                    std::vector<Triangle>& out);
+
+// The triangle (topLeft, topRight, bottomLeft) of an upright rectangle,
+// bit for bit as SetupTriangle makes it, without its general arithmetic:
+// topLeft and topRight share sy and tv, topLeft and bottomLeft share sx and
+// tu, all three share both colours, and every corner lies inside the guard
+// band. Answers false where SetupTriangle would make no triangle. Only the
+// planes of the first params.spaceCount spaces are written.
+bool SetupRectangle(const D3DTLVERTEX& topLeft, const D3DTLVERTEX& topRight, const D3DTLVERTEX& bottomLeft,
+                    const SetupParams& params, Triangle& out) noexcept;
 
 }  // namespace Orvane::System::Raster

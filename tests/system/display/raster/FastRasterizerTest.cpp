@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "system/display/raster/Rasterizer.h"
 #include "system/display/raster/SpanKernels.h"
 #include "tests/system/display/raster/RasterTestSupport.h"
@@ -215,6 +217,84 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
                           << " reference " << reference.Get(x, y);
       FAIL() << "scene " << scene << " differs";
     }
+  }
+}
+
+// Many small sprites a scene, upright and rotated, as a game draws them:
+// the rectangle path, the quad walk with its joined rows, wrapping by mask
+// (power-of-two textures) and the texture-bounds checks.
+TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
+  LimitSimd(GetParam());
+  const PixelFormat textureFormats[] = {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8};
+  const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR};
+  for (std::uint32_t scene = 0; scene < 60; ++scene) {
+    SceneMaker m(5000 + scene);
+    const PixelFormat format = m.Chance(50) ? PixelFormat::X8R8G8B8 : PixelFormat::A8R8G8B8;
+    const int w = m.Int(8, 96), h = m.Int(8, 96);
+    TestSurface fast(w, h, format), reference(w, h, format);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t c = m.Colour();
+        fast.Set(x, y, c);
+        reference.Set(x, y, c);
+      }
+    const bool powerOfTwo = m.Chance(60);
+    const int texW = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40), texH = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40);
+    TestSurface texture(texW, texH, m.Pick(textureFormats));
+    for (int y = 0; y < texH; ++y)
+      for (int x = 0; x < texW; ++x) texture.Set(x, y, m.Chance(30) ? m.Bits() & 0x00FFFFFFu : m.Colour());
+    RasterState state = FixedState();
+    ApplyBlock(state, Block::Texture);
+    BindSource(state, texture.View());
+    if (m.Chance(25)) UseGdiSource(state);
+    if (m.Chance(30)) state.pixel.specularEnable = false;
+    if (m.Chance(15)) state.pixel.alphaBlendEnable = false;
+    if (m.Chance(30)) state.pixel.cullMode = m.Pick({D3DCULL_NONE, D3DCULL_CW});
+    const DWORD mode = m.Pick(modes);
+    for (int st = 0; st < 3; ++st) state.stages[st].addressU = state.stages[st].addressV = mode;
+    const ClipRect viewport = m.Chance(70) ? Whole(fast) : ClipRect{m.Int(0, w / 3), m.Int(0, h / 3), m.Int(w / 2, w), m.Int(h / 2, h)};
+    Rasterizer fastRasterizer, referenceRasterizer;
+    fastRasterizer.SetState(state);
+    referenceRasterizer.SetState(state);
+    fastRasterizer.SetTarget(fast.View(), viewport);
+    referenceRasterizer.SetTarget(reference.View(), viewport);
+    for (int sprite = m.Int(20, 80); sprite > 0; --sprite) {
+      const float size = float(m.Chance(50) ? m.Int(1, 24) : m.Int(8, 40));
+      const float cx = m.Float(-8.0f, float(w) + 8.0f), cy = m.Float(-8.0f, float(h) + 8.0f);
+      const float x0 = m.Chance(60) ? std::floor(cx) : cx, y0 = m.Chance(60) ? std::floor(cy) : cy;
+      // Whole texture, a part of it, or repeats past its edges.
+      const float uL = m.Chance(60) ? 0.0f : float(m.Int(-texW, texW)) / float(texW);
+      const float vT = m.Chance(60) ? 0.0f : float(m.Int(-texH, texH)) / float(texH);
+      const float uR = m.Chance(60) ? 1.0f : m.Float(-1.0f, 2.5f), vB = m.Chance(60) ? 1.0f : m.Float(-1.0f, 2.5f);
+      Quad q = SpriteQuad(x0, y0, x0 + size, y0 + (m.Chance(70) ? size : float(m.Int(1, 30))), uL, vT, uR, vB,
+                          m.Colour(), m.Chance(50) ? 0 : m.Colour());
+      if (m.Chance(50)) {
+        const float a = m.Float(0, 6.3f), mx = x0 + size / 2, my = y0 + size / 2;
+        for (auto& c : q.v) {
+          const float dx = c.sx - mx, dy = c.sy - my;
+          c.sx = mx + dx * std::cos(a) - dy * std::sin(a);
+          c.sy = my + dx * std::sin(a) + dy * std::cos(a);
+        }
+      }
+      if (m.Chance(25)) {
+        // A quad whose halves map the texture differently.
+        q.v[3].tu += m.Float(-1.0f, 1.0f);
+        q.v[3].tv += m.Float(-1.0f, 1.0f);
+      }
+      std::vector<D3DTLVERTEX> v(q.v, q.v + 4);
+      D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP;
+      if (m.Chance(40)) {
+        type = D3DPT_TRIANGLELIST;
+        v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
+      }
+      Rasterizer::ForceReference(false);
+      const HRESULT a = fastRasterizer.Draw(type, v.data(), v.size());
+      Rasterizer::ForceReference(true);
+      const HRESULT b = referenceRasterizer.Draw(type, v.data(), v.size());
+      ASSERT_EQ(a, b);
+    }
+    EXPECT_TRUE(fast.BorderIntact());
+    ASSERT_TRUE(fast.Bytes() == reference.Bytes()) << "scene " << scene << " differs";
   }
 }
 
