@@ -101,6 +101,11 @@ void Graphics::CheckUsable() const {
   if (hdcOut_) throw InvalidOperationException("Object is currently in use elsewhere.");
 }
 
+void Graphics::CheckPaintable() const {
+  CheckUsable();
+  if (image_) image_->CheckAvailable();
+}
+
 PaintTarget Graphics::Target() const {
   const auto kind = image_                    ? PaintTarget::Kind::Bitmap
                     : view_.bitsPerPixel == 16 ? PaintTarget::Kind::DeviceContext16
@@ -163,8 +168,7 @@ void Graphics::Paint(double left, double top, double right, double bottom, Draw&
 }
 
 void Graphics::Clear(Color color) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   Target().Clear(color);
 }
 
@@ -173,8 +177,7 @@ void Graphics::FillRectangle(const SolidBrush& brush, Rectangle rect) {
 }
 
 void Graphics::FillRectangle(const SolidBrush& brush, RectangleF rect) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   CheckRectangle(rect.X, rect.Y, rect.Width, rect.Height, "rect");
   if (rect.Width <= 0 || rect.Height <= 0) return;
   const double x = rect.X, y = rect.Y, w = rect.Width, h = rect.Height;
@@ -186,8 +189,7 @@ void Graphics::FillRectangle(const SolidBrush& brush, RectangleF rect) {
 }
 
 void Graphics::DrawRectangle(const Pen& pen, Rectangle rect) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   CheckRectangle(rect.X, rect.Y, rect.Width, rect.Height, "rect");
   if (rect.Width < 0 || rect.Height < 0) return;
   const double x = rect.X + 0.5, y = rect.Y + 0.5, w = rect.Width, h = rect.Height;
@@ -202,8 +204,7 @@ void Graphics::DrawRectangle(const Pen& pen, Rectangle rect) {
 }
 
 void Graphics::DrawLine(const Pen& pen, PointF from, PointF to) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   for (float v : {from.X, from.Y, to.X, to.Y}) CheckCoordinate(v, "point");
   const double dx = double{to.X} - from.X, dy = double{to.Y} - from.Y;
   const double length = std::hypot(dx, dy);
@@ -229,8 +230,7 @@ void Graphics::FillEllipse(const SolidBrush& brush, Rectangle rect) {
 }
 
 void Graphics::FillEllipse(const SolidBrush& brush, RectangleF rect) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   CheckRectangle(rect.X, rect.Y, rect.Width, rect.Height, "rect");
   if (rect.Width <= 0 || rect.Height <= 0) return;
   const double x = rect.X, y = rect.Y, w = rect.Width, h = rect.Height;
@@ -250,7 +250,7 @@ void Graphics::DrawImage(const Bitmap& image, std::int32_t x, std::int32_t y) {
 }
 
 void Graphics::CopyFromScreen(Point upperLeftSource, Point upperLeftDestination, Orvane::Size blockRegionSize) {
-  CheckUsable();
+  CheckPaintable();
   CheckRectangle(upperLeftSource.X, upperLeftSource.Y, blockRegionSize.Width, blockRegionSize.Height,
                  "blockRegionSize");
   if (blockRegionSize.Width <= 0 || blockRegionSize.Height <= 0) return;
@@ -269,8 +269,7 @@ void Graphics::CopyFromScreen(Point upperLeftSource, Point upperLeftDestination,
 }
 
 void Graphics::DrawImage(const Bitmap& image, Rectangle destRect) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   const BitmapStore& source = *image.store_;
   source.CheckAvailable();
   CheckRectangle(destRect.X, destRect.Y, destRect.Width, destRect.Height, "destRect");
@@ -299,8 +298,7 @@ void Graphics::DrawString(const std::string& s, const Font& font, const SolidBru
 
 void Graphics::DrawString(const std::string& s, const Font& font, const SolidBrush& brush,
                           RectangleF layoutRectangle) {
-  CheckUsable();
-  if (image_) image_->CheckAvailable();
+  CheckPaintable();
   const RectangleF& box = layoutRectangle;
   CheckRectangle(box.X, box.Y, box.Width, box.Height, "layoutRectangle");
   const bool aliased = Target().Aliased();

@@ -89,6 +89,9 @@ class Graphics {
   Graphics(std::shared_ptr<BitmapStore> image, HDC hdc, HDC__ view);
 
   void CheckUsable() const;
+  // CheckUsable, and for a bitmap also that no lock or device context of the
+  // bitmap's own is out.
+  void CheckPaintable() const;
   PaintTarget Target() const;
   template <class Draw>
   void Paint(double left, double top, double right, double bottom, Draw&& draw);

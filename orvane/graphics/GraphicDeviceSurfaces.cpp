@@ -1,6 +1,4 @@
 // GraphicDevice: the factories of render targets and textures.
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "host/Bitmap.h"
@@ -39,18 +37,6 @@ Orvane::Size LockedSize(const DDSURFACEDESC2& lock) {
   return {static_cast<std::int32_t>(lock.dwWidth), static_cast<std::int32_t>(lock.dwHeight)};
 }
 
-// Copies the locked bitmap's rows top row first (a negative stride walks
-// down from the top row at Scan0), bounded by the surface lock.
-void CopyRows(const BitmapData& bits, const DDSURFACEDESC2& lock) {
-  const std::size_t rowBytes = std::min(static_cast<std::size_t>(std::max(bits.Width, 0)) * 4, LockedRowBytes(lock));
-  const std::int64_t rows = std::min<std::int64_t>(std::max(bits.Height, 0), lock.dwHeight);
-  const std::uint8_t* source = bits.Scan0;
-  auto* destination = static_cast<std::uint8_t*>(lock.lpSurface);
-  for (std::int64_t row = 0; row < rows; ++row) {
-    std::memcpy(destination + row * lock.lPitch, source + row * bits.Stride, rowBytes);
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<RenderTarget> GraphicDevice::CreateRenderTarget(std::int32_t width, std::int32_t height) {
@@ -80,7 +66,7 @@ std::shared_ptr<Texture> GraphicDevice::CreateTexture(Bitmap& decal, Color color
                                    PixelFormat::Format32bppArgb);
   try {
     ThrowExceptionForHR(surface->Lock(nullptr, &desc, writeLock, nullptr));
-    CopyRows(bits, desc);
+    CopyBitmapRows(bits, desc);
     ThrowExceptionForHR(surface->Unlock(nullptr));
   } catch (...) {
     // A failing UnlockBits replaces the earlier exception.

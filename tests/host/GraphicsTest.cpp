@@ -443,6 +443,12 @@ TEST(GraphicsOnBitmap, GraphicsOutlivingItsBitmapStaysSafe) {
   auto g = Graphics::FromImage(*b);
   b.reset();
   g->FillRectangle(paint, Rectangle{0, 0, 8, 8});
+  // The pixels it kept alive hold what was painted.
+  HDC hdc = g->GetHdc();
+  std::uint32_t corner;
+  std::memcpy(&corner, hdc->bits + 7 * hdc->pitch + 7 * 4, 4);
+  EXPECT_EQ(corner, paint.Packed());
+  g->ReleaseHdc(hdc);
   g->DrawString("still here", Font("DejaVu Sans", 8), Color::Black, PointF{0, 0});
 }
 

@@ -175,6 +175,8 @@ TEST_F(PresentTest, NothingIsCopiedForAClientAreaWithNothingToShow) {
 }
 
 TEST_F(PresentTest, WithoutAPresentTargetItRefusesBeforeDoingAnything) {
+  // A null target is refused and sets nothing.
+  EXPECT_THROW(device->SetPresentTarget(nullptr), ArgumentNullException);
   Trace::Clear();
   EXPECT_THROW(device->Present(), InvalidOperationException);
   EXPECT_TRUE(Trace::Calls().empty());
