@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Orvane::System::Display {
@@ -52,7 +53,9 @@ bool Overlaps(const PixelView& a, const PixelView& b) noexcept {
   if (!a.bits || !b.bits) return false;
   const std::uint8_t* aEnd = a.bits + std::int64_t{a.pitch} * a.height;
   const std::uint8_t* bEnd = b.bits + std::int64_t{b.pitch} * b.height;
-  return a.bits < bEnd && b.bits < aEnd;
+  // std::less orders pointers into different blocks too.
+  const std::less<const std::uint8_t*> before;
+  return before(a.bits, bEnd) && before(b.bits, aEnd);
 }
 
 }  // namespace

@@ -13,10 +13,17 @@ namespace {
 constexpr std::uint32_t kDesktop = 0xFF000000u;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
+// A rectangle in screen coordinates, wide enough for client coordinates
+// moved by a window's origin.
+struct ScreenRect {
+  std::int64_t left, top, right, bottom;
+};
+
 CapturedImage Blank(const RECT& area) {
   const std::int64_t w = std::int64_t{area.right} - area.left;
   const std::int64_t h = std::int64_t{area.bottom} - area.top;
-  if (w <= 0 || h <= 0 || w * h > kMaxPixels) throw std::invalid_argument("capture area out of range");
+  if (w <= 0 || h <= 0 || w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels)
+    throw std::invalid_argument("capture area out of range");
   CapturedImage image;
   image.width = static_cast<int>(w);
   image.height = static_cast<int>(h);
@@ -26,7 +33,7 @@ CapturedImage Blank(const RECT& area) {
 
 // Copies the part of `top`'s client pixels that lies inside `visible`
 // (screen coordinates) into `image`, whose top-left is at `area`'s corner.
-void CopyFrom(Window& top, const RECT& visible, const RECT& area, CapturedImage& image) {
+void CopyFrom(Window& top, const RECT& visible, const ScreenRect& area, CapturedImage& image) {
   ClientPixels pixels = top.Pixels();
   if (!pixels.bits) return;
   const POINT origin = top.ClientOrigin();
@@ -47,10 +54,8 @@ void CopyFrom(Window& top, const RECT& visible, const RECT& area, CapturedImage&
 
 CapturedImage ScreenCapture::Client(Window& window, const RECT& area) {
   const POINT origin = window.ClientOrigin();
-  const RECT onScreen{static_cast<LONG>(std::int64_t{area.left} + origin.x),
-                      static_cast<LONG>(std::int64_t{area.top} + origin.y),
-                      static_cast<LONG>(std::int64_t{area.right} + origin.x),
-                      static_cast<LONG>(std::int64_t{area.bottom} + origin.y)};
+  const ScreenRect onScreen{std::int64_t{area.left} + origin.x, std::int64_t{area.top} + origin.y,
+                            std::int64_t{area.right} + origin.x, std::int64_t{area.bottom} + origin.y};
   CapturedImage image = Blank(area);
   if (Window* top = window.TopLevel(); top && !window.IsClosed())
     CopyFrom(*top, window.ScreenArea(), onScreen, image);
@@ -60,7 +65,8 @@ CapturedImage ScreenCapture::Client(Window& window, const RECT& area) {
 CapturedImage ScreenCapture::Screen(const RECT& area) {
   CapturedImage image = Blank(area);
   for (Window* window : WindowRegistry::Stack())
-    if (window->IsVisible()) CopyFrom(*window, window->VisibleScreenArea(), area, image);
+    if (window->IsVisible())
+      CopyFrom(*window, window->VisibleScreenArea(), ScreenRect{area.left, area.top, area.right, area.bottom}, image);
   return image;
 }
 

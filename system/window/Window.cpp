@@ -19,7 +19,9 @@ constexpr std::uint32_t kBackground = 0xFFF0F0F0u;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 void CheckSize(std::int64_t width, std::int64_t height, std::int64_t least) {
-  if (width < least || height < least || width * height > kMaxPixels)
+  // Each side is bounded on its own too: a side of 0 must not let the
+  // other one past what an int holds.
+  if (width < least || height < least || width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
     throw std::invalid_argument("window client size out of range");
 }
 
@@ -225,8 +227,9 @@ void Window::SetFullScreen(bool on) {
   if (on == fullScreen_) return;
   VideoSystem::RequireHostThread("Window::SetFullScreen");
   if (on) {
-    POINT place = Location();
-    windowedPlace_ = RECT{place.x, place.y, place.x + width_, place.y + height_};
+    windowedLocation_ = Location();
+    windowedWidth_ = width_;
+    windowedHeight_ = height_;
     // Placed over the whole desktop first, for window systems without a
     // manager to honour the full-screen request that follows.
     SDL_SetWindowBordered(sdl_, SDL_FALSE);
@@ -236,8 +239,8 @@ void Window::SetFullScreen(bool on) {
   } else {
     SDL_SetWindowFullscreen(sdl_, 0);
     SDL_SetWindowBordered(sdl_, SDL_TRUE);
-    SDL_SetWindowSize(sdl_, windowedPlace_.right - windowedPlace_.left, windowedPlace_.bottom - windowedPlace_.top);
-    SDL_SetWindowPosition(sdl_, windowedPlace_.left, windowedPlace_.top);
+    SDL_SetWindowSize(sdl_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(sdl_, windowedLocation_.x, windowedLocation_.y);
   }
   fullScreen_ = on;
   int w = 0, h = 0;

@@ -109,7 +109,9 @@ class Window {
   bool closed_ = false;
   bool shown_ = false;
   bool fullScreen_ = false;
-  RECT windowedPlace_{};
+  POINT windowedLocation_{};  // where full-screen took the window from
+  int windowedWidth_ = 0;
+  int windowedHeight_ = 0;
   int x_ = 0;  // child: position in the parent
   int y_ = 0;
   int width_ = 0;

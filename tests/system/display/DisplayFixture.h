@@ -3,6 +3,7 @@
 // surfaces and read or write their pixels through Lock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -86,6 +87,15 @@ inline std::uint32_t PixelAt(IDirectDrawSurface7* surface, int px, int py) {
 constexpr std::uint32_t Pattern(int x, int y) noexcept {
   return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF) << 8 |
          static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
+}
+
+// The source coordinate a nearest-neighbour scaler takes for destination
+// coordinate d: the source pixel under the destination pixel's centre.
+inline int NearestSource(std::int64_t d, std::int64_t destStart, std::int64_t destSize, std::int64_t srcStart,
+                         std::int64_t srcSize) {
+  return static_cast<int>(srcStart + static_cast<std::int64_t>(std::floor(
+                                         (static_cast<double>(d - destStart) + 0.5) * static_cast<double>(srcSize) /
+                                         static_cast<double>(destSize))));
 }
 
 class DisplayFixture : public testing::Test {

@@ -4,8 +4,6 @@
 // it, and the primary surface is busy meanwhile.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "host/Application.h"
 #include "host/Bitmap.h"
 #include "host/Graphics.h"
@@ -25,10 +23,6 @@ using System::Window::ScreenCapture;
 using System::Window::VideoSystem;
 
 constexpr std::uint32_t kFormBackground = 0xFFF0F0F0u;
-
-int Nearest(int d, int destStart, int destSize, int srcStart, int srcSize) {
-  return srcStart + static_cast<int>(std::floor((d - destStart + 0.5) * srcSize / destSize));
-}
 
 CapturedImage ClientOf(Control& control) {
   const Size size = control.ClientSize();
@@ -125,7 +119,7 @@ TEST_F(PresentationTest, ScaledBlitReachingPastTheWindowIsClippedToIt) {
   const CapturedImage client = ClientOf(target);
   for (int y = 0; y < 150; ++y) {
     for (int x = 0; x < 200; ++x) {
-      const int sx = Nearest(100 + x, 60, 300, 0, 50), sy = Nearest(80 + y, 50, 240, 0, 40);
+      const int sx = NearestSource(100 + x, 60, 300, 0, 50), sy = NearestSource(80 + y, 50, 240, 0, 40);
       ASSERT_EQ(client.At(x, y), Pattern(sx, sy)) << x << "," << y;
     }
   }
@@ -136,6 +130,15 @@ TEST_F(PresentationTest, ScaledBlitReachingPastTheWindowIsClippedToIt) {
   // Only a clipper lets the rectangle leave the screen; it is still checked.
   RECT offScreen{-100, -100, 150, 150};
   EXPECT_EQ(primary->Blt(&offScreen, frame.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  RECT everything{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  ASSERT_EQ(primary->Blt(&everything, frame.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  const CapturedImage stretched = ClientOf(target);
+  constexpr std::int64_t kWhole = std::int64_t{INT32_MAX} - INT32_MIN;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x)
+      ASSERT_EQ(stretched.At(x, y), Pattern(NearestSource(100 + x, INT32_MIN, kWhole, 0, 50),
+                                            NearestSource(80 + y, INT32_MIN, kWhole, 0, 40)))
+          << x << "," << y;
   RECT inverted{300, 200, 100, 80};
   EXPECT_EQ(primary->Blt(&inverted, frame.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
 }
@@ -167,8 +170,8 @@ TEST_F(PresentationTest, WithoutAClipperTheWholeScreenIsWritten) {
     const CapturedImage client = ClientOf(*form);
     for (int y = 0; y < client.height; ++y)
       for (int x = 0; x < client.width; ++x)
-        ASSERT_EQ(client.At(x, y), Pattern(Nearest(origin.X + x, 0, width, 0, 256),
-                                           Nearest(origin.Y + y, 0, height, 0, 256)));
+        ASSERT_EQ(client.At(x, y), Pattern(NearestSource(origin.X + x, 0, width, 0, 256),
+                                           NearestSource(origin.Y + y, 0, height, 0, 256)));
   }
   RECT past{0, 0, width + 1, height};
   EXPECT_EQ(primary->Blt(&past, frame.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
@@ -249,7 +252,8 @@ TEST_F(FullScreenTest, TheModeFillsTheWholeScreenThroughTheForm) {
   EXPECT_EQ(form.PointToScreen({0, 0}), (Point{0, 0}));
   for (int y = 0; y < client.height; ++y)
     for (int x = 0; x < client.width; ++x)
-      ASSERT_EQ(client.At(x, y), Pattern(Nearest(x, 0, client.width, 0, 640), Nearest(y, 0, client.height, 0, 480)))
+      ASSERT_EQ(client.At(x, y),
+                Pattern(NearestSource(x, 0, client.width, 0, 640), NearestSource(y, 0, client.height, 0, 480)))
           << x << "," << y;
 
   // A part of the mode updates only its part of the screen.
@@ -281,8 +285,8 @@ TEST_F(FullScreenTest, SixteenBitModesShowTheirColoursWidened) {
   const CapturedImage client = ClientOf(form);
   for (int y = 0; y < client.height; y += 7) {
     for (int x = 0; x < client.width; x += 5) {
-      const std::uint32_t r = static_cast<std::uint32_t>(Nearest(x, 0, client.width, 0, 640)) & 31;
-      const std::uint32_t g = static_cast<std::uint32_t>(Nearest(y, 0, client.height, 0, 480)) & 63;
+      const std::uint32_t r = static_cast<std::uint32_t>(NearestSource(x, 0, client.width, 0, 640)) & 31;
+      const std::uint32_t g = static_cast<std::uint32_t>(NearestSource(y, 0, client.height, 0, 480)) & 63;
       const std::uint32_t b = 9;
       const std::uint32_t expected = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
       ASSERT_EQ(client.At(x, y), expected) << x << "," << y;

@@ -2,7 +2,6 @@
 // copies (scaling, overlap, rectangles, fills, formats) and busy states.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "system/com/Instrumentation.h"
@@ -22,12 +21,6 @@ std::vector<std::uint32_t> Snapshot(IDirectDrawSurface7* surface) {
   std::vector<std::uint32_t> pixels;
   ForEachPixel(surface, [&](int, int, std::uint32_t& p) { pixels.push_back(p); });
   return pixels;
-}
-
-// The source coordinate a nearest-neighbour scaler takes for destination
-// coordinate d: the source pixel under the destination pixel's centre.
-int NearestSource(int d, int destStart, int destSize, int srcStart, int srcSize) {
-  return srcStart + static_cast<int>(std::floor((d - destStart + 0.5) * srcSize / destSize));
 }
 
 TEST_F(SurfaceTest, SurfacesAreExactlyAsLargeAsAskedAndKeepTheirRowsApart) {
@@ -109,6 +102,8 @@ TEST_F(SurfaceTest, LockGivesTheRectangleAndRefusesASecondLock) {
       {{0, 0, 21, 10}, 124, DDLOCK_WAIT, DDERR_INVALIDRECT},
       {{-1, 0, 5, 5}, 124, DDLOCK_WAIT, DDERR_INVALIDRECT},
       {{5, 5, 5, 6}, 124, DDLOCK_WAIT, DDERR_INVALIDRECT},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 124, DDLOCK_WAIT, DDERR_INVALIDRECT},
+      {{0, 0, INT32_MAX, 1}, 124, DDLOCK_WAIT, DDERR_INVALIDRECT},
       {{0, 0, 5, 5}, 136, DDLOCK_WAIT, DDERR_INVALIDPARAMS},
       {{0, 0, 5, 5}, 124, DDLOCK_WAIT | DDLOCK_DONOTWAIT, DDERR_INVALIDPARAMS},
       {{0, 0, 5, 5}, 124, DDLOCK_EVENT, DDERR_INVALIDPARAMS},
@@ -238,6 +233,9 @@ TEST_F(SurfaceTest, BltRefusesRectanglesOutsideItsSurfacesAndMalformedCalls) {
       {{0, 0, 4, 4}, {0, 0, 9, 8}, DDBLT_WAIT, DDERR_INVALIDRECT},
       {{0, 0, 4, 4}, {0, -3, 8, 8}, DDBLT_WAIT, DDERR_INVALIDRECT},
       {{0, 0, 4, 4}, {2, 2, 2, 2}, DDBLT_WAIT, DDERR_INVALIDRECT},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 8, 8}, DDBLT_WAIT, DDERR_INVALIDRECT},
+      {{0, 0, 4, 4}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, DDBLT_WAIT, DDERR_INVALIDRECT},
+      {{INT32_MAX, 0, INT32_MIN, 4}, {0, 0, 8, 8}, DDBLT_WAIT, DDERR_INVALIDRECT},
       {{0, 0, 4, 4}, {0, 0, 8, 8}, DDBLT_WAIT | DDBLT_DONOTWAIT, DDERR_INVALIDPARAMS},
       {{0, 0, 4, 4}, {0, 0, 8, 8}, DDBLT_WAIT | DDBLT_KEYSRC, DDERR_UNSUPPORTED},
   };
@@ -249,6 +247,49 @@ TEST_F(SurfaceTest, BltRefusesRectanglesOutsideItsSurfacesAndMalformedCalls) {
   }
   EXPECT_EQ(dest->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
   EXPECT_EQ(Snapshot(dest.Get()), before);
+}
+
+// A clipper lets a destination reach past the surface, up to the ends of
+// the coordinate range: only the pixels inside are written, each from the
+// source pixel under its centre in the whole (scaled) rectangle.
+TEST_F(SurfaceTest, ClippedBltTakesRectanglesReachingTheEndsOfTheRange) {
+  ComPtr<IDirectDrawSurface7> source = Patterned(5, 3);
+  ComPtr<IDirectDrawSurface7> dest = Create(PlainDesc(16, 12));
+  ComPtr<IDirectDrawClipper> clipper;
+  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  ASSERT_EQ(dest->SetClipper(clipper.Get()), DD_OK);
+  const RECT cases[] = {
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+      {INT32_MIN, 2, 9, 12},
+      {4, 5, INT32_MAX, INT32_MAX},
+      {-3, -2, 20, 14},
+      {INT32_MAX - 1, 0, INT32_MAX, 5},
+      {INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1},
+  };
+  constexpr std::uint32_t kUntouched = 0xFF0A0B0Cu;
+  for (const RECT& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
+    ForEachPixel(dest.Get(), [](int, int, std::uint32_t& p) { p = kUntouched; });
+    RECT rect = c;
+    ASSERT_EQ(dest->Blt(&rect, source.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    const std::int64_t w = std::int64_t{c.right} - c.left, h = std::int64_t{c.bottom} - c.top;
+    ForEachPixel(dest.Get(), [&](int x, int y, std::uint32_t& p) {
+      const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+      const std::uint32_t expected =
+          inside ? Pattern(NearestSource(x, c.left, w, 0, 5), NearestSource(y, c.top, h, 0, 3)) : kUntouched;
+      ASSERT_EQ(p, expected) << "at " << x << "," << y;
+    });
+
+    ForEachPixel(dest.Get(), [](int, int, std::uint32_t& p) { p = kUntouched; });
+    DDBLTFX fx{};
+    fx.dwSize = 100;
+    fx.dwFillColor = 0x00445566u;
+    ASSERT_EQ(dest->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    ForEachPixel(dest.Get(), [&](int x, int y, std::uint32_t& p) {
+      const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+      ASSERT_EQ(p, inside ? 0x00445566u : kUntouched) << "at " << x << "," << y;
+    });
+  }
 }
 
 TEST_F(SurfaceTest, ColourFillSetsTheRectangleOnly) {

@@ -252,6 +252,49 @@ TEST(WindowTest, ScreenCaptureStacksTheShownWindows) {
   EXPECT_THROW(ScreenCapture::Screen(RECT{10, 10, 10, 20}), std::invalid_argument);
 }
 
+// Sizes and places at the ends of the coordinate range are refused or
+// clipped, never wrapped round.
+TEST(WindowTest, ExtremeCoordinatesAreRefusedOrClipped) {
+  Window parent("extreme", 40, 30);
+  const RECT refused[] = {
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+      {INT32_MIN, 0, INT32_MAX, 0},
+      {0, INT32_MIN, 0, INT32_MAX},
+      {10, 10, 0, 20},
+  };
+  for (const RECT& bounds : refused)
+    EXPECT_THROW(Window(parent, bounds), std::invalid_argument) << bounds.left << "," << bounds.top;
+  EXPECT_THROW(ScreenCapture::Client(parent, RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}),
+               std::invalid_argument);
+  EXPECT_THROW(ScreenCapture::Screen(RECT{INT32_MIN, 0, INT32_MAX, 1 << 20}), std::invalid_argument);
+
+  // Client coordinates whose screen position lies beyond the range show
+  // nothing of the window.
+  Paint(parent, RECT{0, 0, 40, 30}, 0xFF00FF00u);
+  parent.SetLocation(100, 100);
+  for (const RECT& area : {RECT{INT32_MAX - 4, 0, INT32_MAX, 1}, RECT{INT32_MIN, 0, INT32_MIN + 4, 1}}) {
+    const CapturedImage image = ScreenCapture::Client(parent, area);
+    for (std::uint32_t pixel : image.argb) EXPECT_EQ(pixel, 0xFF000000u);
+  }
+
+  // A window far out on the screen goes full-screen and comes back.
+  const POINT far{INT32_MAX - 8, INT32_MAX - 8};
+  parent.SetLocation(far.x, far.y);
+  const POINT placed = parent.Location();
+  // Only the columns left of the range's end are on the screen.
+  const CapturedImage row = ScreenCapture::Client(parent, RECT{0, 0, 40, 1});
+  for (int x = 0; x < 40; ++x) {
+    const bool onScreen = std::int64_t{placed.x} + x < INT32_MAX;
+    EXPECT_EQ(row.At(x, 0), onScreen ? 0xFF00FF00u : 0xFF000000u) << x;
+  }
+  parent.SetFullScreen(true);
+  parent.SetFullScreen(false);
+  EXPECT_EQ(parent.ClientWidth(), 40);
+  EXPECT_EQ(parent.ClientHeight(), 30);
+  EXPECT_EQ(parent.Location().x, placed.x);
+  EXPECT_EQ(parent.Location().y, placed.y);
+}
+
 TEST(WindowTest, WindowsBelongToTheHostsThread) {
   Window window("host", 10, 10);
   std::exception_ptr failure;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -35,10 +34,6 @@ XScreenImage ScreenWhen(const std::function<bool(const XScreenImage&)>& matches)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
   return screen;
-}
-
-int Nearest(int d, int destSize, int srcSize) {
-  return static_cast<int>(std::floor((d + 0.5) * srcSize / destSize));
 }
 
 using PresentedPixelsTest = DisplayFixture;
@@ -88,7 +83,7 @@ TEST_F(PresentedPixelsTest, FullScreenModesCoverTheXScreen) {
   ASSERT_EQ(front->Blt(nullptr, back.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
 
   auto expected = [](const XScreenImage& s, int x, int y) {
-    return Pattern(Nearest(x, s.width, 640), Nearest(y, s.height, 480)) & 0xFFFFFFu;
+    return Pattern(NearestSource(x, 0, s.width, 0, 640), NearestSource(y, 0, s.height, 0, 480)) & 0xFFFFFFu;
   };
   const XScreenImage screen = ScreenWhen([&](const XScreenImage& s) {
     return s.At(0, 0) == expected(s, 0, 0) && s.At(s.width - 1, s.height - 1) == expected(s, s.width - 1, s.height - 1);
