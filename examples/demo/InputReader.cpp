@@ -13,7 +13,9 @@ namespace {
 // library hands over the raw positions in the device's range.
 float Deflection(std::int32_t position, std::int32_t min, std::int32_t max) {
   if (max <= min) return 0;
-  const float centred = 2.0f * static_cast<float>(position - min) / static_cast<float>(max - min) - 1.0f;
+  // In double: the raw values span the whole int32 range.
+  const double span = static_cast<double>(max) - min;
+  const auto centred = static_cast<float>(2.0 * (static_cast<double>(position) - min) / span - 1.0);
   return std::abs(centred) < 0.2f ? 0.0f : std::clamp(centred, -1.0f, 1.0f);
 }
 

@@ -26,8 +26,6 @@ SoundEffects::SoundEffects(Form& form, const Assets& assets) : device(std::make_
   explosion = std::make_shared<OneShotSound>(*device, assets.Path("explosion.wav"), Multiplex);
   pickup = std::make_shared<OneShotSound>(*device, assets.Path("pickup.wav"), Multiplex);
   ChangeEffectsVolume(0);
-  // Music comes in a later release: a MIDIObject made from `device` here,
-  // started once the effects are loaded, its volume a third key pair.
 }
 
 SoundEffects::~SoundEffects() {

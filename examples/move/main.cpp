@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,7 +52,9 @@ Bitmap MakeSprite() {
 // the library hands over the raw 0..65535 positions.
 float Deflection(std::int32_t position, std::int32_t min, std::int32_t max) {
   if (max <= min) return 0;
-  const float centred = (2.0f * (position - min)) / float(max - min) - 1.0f;
+  // In double: the raw values span the whole int32 range.
+  const double span = static_cast<double>(max) - min;
+  const auto centred = static_cast<float>(2.0 * (static_cast<double>(position) - min) / span - 1.0);
   return std::abs(centred) < 0.15f ? 0.0f : std::clamp(centred, -1.0f, 1.0f);
 }
 

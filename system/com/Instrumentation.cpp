@@ -23,7 +23,12 @@ struct Planned {
 // released during static destruction still find it.
 struct State {
   std::mutex mutex;
+  // Every object made while on, in the order made, until the next Reset().
   std::vector<ObjectBase*> objects;
+  // Those of them released for good and handed over by Retire(): only these
+  // may Reset() free. One still in its final Release (on another thread)
+  // frees itself once it finds itself forgotten.
+  std::vector<ObjectBase*> retired;
   std::vector<std::string> problems;
   std::vector<CallRecord> calls;
   std::map<std::string, unsigned, std::less<>> callCounts;
@@ -46,12 +51,9 @@ void Instrumentation::Reset() {
   std::vector<std::function<void()>> hooks;
   {
     std::lock_guard lock(state().mutex);
-    auto& objects = state().objects;
-    auto split = std::stable_partition(objects.begin(), objects.end(),
-                                       [](ObjectBase* o) { return !o->IsFinallyReleased(); });
-    retired.assign(split, objects.end());
+    retired.swap(state().retired);
     // Objects still counted stay alive but are no longer watched.
-    objects.clear();
+    state().objects.clear();
     state().problems.clear();
     state().calls.clear();
     state().callCounts.clear();
@@ -110,21 +112,39 @@ void Ledger::Track(ObjectBase* object) {
   state().objects.push_back(object);
 }
 
-void Ledger::Retire(ObjectBase* object) {
-  bool watched;
-  {
+void Ledger::Retire(ObjectBase* object) noexcept {
+  bool watched = false;
+  try {
     std::lock_guard lock(state().mutex);
     auto& objects = state().objects;
     watched = std::find(objects.begin(), objects.end(), object) != objects.end();
+    if (watched) state().retired.push_back(object);
+  } catch (...) {
+    watched = false;
   }
   // Made before instrumentation was on, or forgotten by a Reset(): nothing
   // will free it later, so free it now.
   if (!watched) delete object;
 }
 
-void Ledger::ReportProblem(std::string text) {
-  std::lock_guard lock(state().mutex);
-  state().problems.push_back(std::move(text));
+void Ledger::Forget(ObjectBase* object) noexcept {
+  try {
+    std::lock_guard lock(state().mutex);
+    std::erase(state().objects, object);
+    std::erase(state().retired, object);
+  } catch (...) {
+  }
+}
+
+void Ledger::ReportProblem(std::string_view problem, std::string_view name) noexcept {
+  try {
+    std::string text(problem);
+    text += ": ";
+    text += name;
+    std::lock_guard lock(state().mutex);
+    state().problems.push_back(std::move(text));
+  } catch (...) {
+  }
 }
 
 std::vector<CallRecord> Trace::Calls() {

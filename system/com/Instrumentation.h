@@ -55,10 +55,14 @@ class Ledger {
   // Extra releases and calls on released objects, in the order they happened.
   static std::vector<std::string> Problems();
 
-  // Used by ObjectBase.
+  // Used by ObjectBase. Retire takes an object released for good: kept
+  // until Reset() if watched, freed at once otherwise. Forget drops an
+  // object being destroyed.
   static void Track(ObjectBase* object);
-  static void Retire(ObjectBase* object);
-  static void ReportProblem(std::string text);
+  static void Retire(ObjectBase* object) noexcept;
+  static void Forget(ObjectBase* object) noexcept;
+  // Records "<problem>: <name>".
+  static void ReportProblem(std::string_view problem, std::string_view name) noexcept;
 };
 
 struct CallRecord {

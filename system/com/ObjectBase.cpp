@@ -6,14 +6,22 @@ ObjectBase::ObjectBase(const char* className) noexcept : className_(className) {
   if (Instrumentation::Enabled()) {
     try {
       Ledger::Track(this);
+      tracked_ = true;
     } catch (...) {
     }
   }
 }
 
+// Reached without a final Release when a derived constructor fails, or when
+// the last Release came while instrumentation was off: the ledger must not
+// keep the pointer.
+ObjectBase::~ObjectBase() {
+  if (tracked_) Ledger::Forget(this);
+}
+
 ULONG ObjectBase::AddRefImpl() noexcept {
   if (IsFinallyReleased()) {
-    Ledger::ReportProblem(std::string("AddRef after final Release: ") + className_);
+    Ledger::ReportProblem("AddRef after final Release", className_);
     return 0;
   }
   return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -23,7 +31,7 @@ ULONG ObjectBase::ReleaseImpl() noexcept {
   ULONG current = refs_.load(std::memory_order_acquire);
   do {
     if (current == 0) {
-      Ledger::ReportProblem(std::string("extra Release: ") + className_);
+      Ledger::ReportProblem("extra Release", className_);
       return 0;
     }
   } while (!refs_.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel));

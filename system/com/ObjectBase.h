@@ -26,12 +26,32 @@ inline void Check(HRESULT code) {
   if (FAILED(code)) Fail(code);
 }
 
+// Runs an entry point's body: the status it returns (S_OK when it returns
+// nothing), or the status its exception stands for.
+template <class Body>
+HRESULT StatusOf(Body&& body) noexcept {
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      return S_OK;
+    } else {
+      return body();
+    }
+  } catch (const StatusError& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 class ObjectBase {
  public:
   explicit ObjectBase(const char* className) noexcept;
   ObjectBase(const ObjectBase&) = delete;
   ObjectBase& operator=(const ObjectBase&) = delete;
-  virtual ~ObjectBase() = default;
+  virtual ~ObjectBase();
 
   const char* ClassName() const noexcept { return className_; }
   ULONG RefCount() const noexcept { return refs_.load(std::memory_order_acquire); }
@@ -56,14 +76,14 @@ class ObjectBase {
   // instrumentation is on).
   template <class Args, class Body>
   HRESULT Entry(const char* method, Args&& describeArguments, Body&& body) noexcept {
-    if (!Instrumentation::Enabled() || Instrumentation::ThreadQuiet()) return Run(body);
+    if (!Instrumentation::Enabled() || Instrumentation::ThreadQuiet()) return StatusOf(body);
     HRESULT result;
     if (IsFinallyReleased()) {
-      Ledger::ReportProblem(std::string("call after final Release: ") + method);
+      Ledger::ReportProblem("call after final Release", method);
       result = E_UNEXPECTED;
     } else {
       result = FaultPlan::Consult(method);
-      if (result == S_OK) result = Run(body);
+      if (result == S_OK) result = StatusOf(body);
     }
     std::string arguments;
     try {
@@ -78,26 +98,9 @@ class ObjectBase {
   }
 
  private:
-  template <class Body>
-  static HRESULT Run(Body& body) noexcept {
-    try {
-      if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        return S_OK;
-      } else {
-        return body();
-      }
-    } catch (const StatusError& e) {
-      return e.code;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_FAIL;
-    }
-  }
-
   std::atomic<ULONG> refs_{1};
   std::atomic<bool> released_{false};
+  bool tracked_ = false;  // in the ledger since construction
   const char* className_;
 };
 
@@ -143,16 +146,9 @@ template <class T, class... Args>
 HRESULT CreateAndQuery(REFIID riid, void** ppv, Args&&... args) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  T* object;
-  try {
-    object = new T(std::forward<Args>(args)...);
-  } catch (const StatusError& e) {
-    return e.code;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  T* object = nullptr;
+  const HRESULT made = StatusOf([&] { object = new T(std::forward<Args>(args)...); });
+  if (!object) return made;
   HRESULT hr = object->QueryInterface(riid, ppv);
   object->Release();
   return hr;

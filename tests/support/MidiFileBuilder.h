@@ -69,7 +69,8 @@ inline Bytes MidiFile(std::uint16_t format, std::uint16_t division, const std::v
 }
 
 // A format-0 file at 96 ticks a quarter: program 0, then `notes` quarter
-// notes of middle C at full velocity, one after another.
+// notes at full velocity, one after another, rising by whole tones from
+// middle C.
 inline Bytes ScaleFile(int notes = 4) {
   MidiTrack track;
   track.Event(0, {0xC0, 0x00});

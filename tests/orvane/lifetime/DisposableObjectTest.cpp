@@ -148,6 +148,51 @@ TEST_F(DisposableObjectTest, FailingConstructorHandsBackThatStepsErrorAndRelease
   }
 }
 
+// An object whose release raises the first time it runs: the object stays
+// live, so its end of life tries once more, and nothing escapes the
+// destructor.
+class FlakyRelease final : public DisposableObject {
+ public:
+  explicit FlakyRelease(int& runs) : runs(runs) {}
+  ~FlakyRelease() override { EndOfLife(); }
+
+ protected:
+  void DisposeImpl(bool disposing) override {
+    if (++runs == 1) throw IOException();
+    releaseLog.push_back(disposing ? "explicit" : "end-of-life");
+    DisposableObject::DisposeImpl(disposing);
+  }
+
+ private:
+  int& runs;
+};
+
+TEST_F(DisposableObjectTest, AReleaseThatRaisesLeavesTheObjectLiveForItsEndOfLife) {
+  int runs = 0;
+  {
+    FlakyRelease object(runs);
+    EXPECT_THROW(object.Dispose(), IOException);
+    EXPECT_FALSE(object.IsDisposed());
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(releaseLog, std::vector<std::string>{"end-of-life"});
+
+  runs = 1;  // the next release succeeds
+  releaseLog.clear();
+  {
+    FlakyRelease object(runs);
+    object.Dispose();
+    EXPECT_TRUE(object.IsDisposed());
+  }
+  EXPECT_EQ(runs, 2) << "the end of life of a disposed object releases nothing";
+  EXPECT_EQ(releaseLog, std::vector<std::string>{"explicit"});
+
+  runs = 0;  // raising at the end of life is swallowed there
+  { FlakyRelease object(runs); }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(releaseLog, std::vector<std::string>{"explicit"}) << "nothing more released";
+}
+
 TEST(ThrowExceptionForHR, SuccessCodesReturnAndFailuresCarryTheirCode) {
   EXPECT_NO_THROW(ThrowExceptionForHR(0));
   EXPECT_NO_THROW(ThrowExceptionForHR(1));

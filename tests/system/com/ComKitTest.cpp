@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "orvane/platform/ComPtr.h"
 #include "system/com/ClassTable.h"
 #include "system/com/Instrumentation.h"
@@ -17,6 +21,13 @@ const ClassRegistrar registrar(CLSID_TestToken, [](REFIID riid, void** ppv) {
 });
 
 ComPtr<ITestToken> MakeToken() { return ComPtr<ITestToken>::Attach(new TestToken); }
+
+// A class whose constructor fails after the kit's part of it exists.
+class FailingToken final : public ComObject<ITestToken> {
+ public:
+  FailingToken() : ComObject("FailingToken") { Fail(E_OUTOFMEMORY); }
+  HRESULT Poke(int) override { return S_OK; }
+};
 
 TEST(ComKit, CountsAndQueryInterface) {
   auto token = MakeToken();
@@ -129,6 +140,67 @@ TEST(ComKit, ResetRunsHooksAndForgetsEverything) {
   EXPECT_TRUE(Ledger::Objects().empty());
   auto token = MakeToken();
   EXPECT_EQ(token->Poke(1), S_OK);
+}
+
+// The ledger must never keep an object that is gone: one whose constructor
+// failed, or one released for good while instrumentation was off.
+TEST(ComKit, TheLedgerForgetsObjectsThatAreGone) {
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateAndQuery<FailingToken>(ITestToken::Iid, &out), E_OUTOFMEMORY);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(Ledger::Objects().empty());
+
+  ITestToken* raw = new TestToken;
+  Instrumentation::Enable(false);
+  raw->Release();
+  Instrumentation::Enable(true);
+  EXPECT_TRUE(Ledger::Objects().empty());
+  EXPECT_EQ(Ledger::LiveCount(), 0u);
+}
+
+// Objects alive at a reset keep working, drop out of the ledger, and are
+// freed by their own last Release (LeakSanitizer sees one that is not).
+TEST(ComKit, ObjectsAliveAtAResetLiveOnUntilTheirLastRelease) {
+  auto token = MakeToken();
+  ComPtr<ITestToken> second = token;
+  Instrumentation::Reset();
+  EXPECT_TRUE(Ledger::Objects().empty());
+  EXPECT_EQ(token->Poke(5), S_OK);
+  EXPECT_EQ(static_cast<TestToken*>(token.Get())->lastValue, 5);
+  second.Reset();
+  token.Reset();
+  EXPECT_TRUE(Ledger::Problems().empty());
+  EXPECT_TRUE(Ledger::Objects().empty());
+}
+
+// Counts, the ledger, the trace and the fault plan used from several threads
+// at once (as the mixer and the player threads do), with resets in between:
+// every count stays exact and each object is freed once.
+TEST(ComKit, ThreadsShareObjectsAndTheLedgerWhileResetsHappen) {
+  auto shared = MakeToken();
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  constexpr int Rounds = 2000;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < Rounds; ++i) {
+        shared->AddRef();
+        auto own = MakeToken();
+        own->Poke(i);
+        ComPtr<ITestToken> copy = own;
+        shared->Release();
+      }
+    });
+  go = true;
+  for (int i = 0; i < 200; ++i) {
+    Instrumentation::Reset();
+    Ledger::LiveCount();
+    FaultPlan::CallCount("ITestToken::Poke");
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(Ledger::RefCount(shared.Get()), 1u);
+  EXPECT_TRUE(Ledger::Problems().empty());
 }
 
 }  // namespace
