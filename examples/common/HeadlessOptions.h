@@ -23,7 +23,8 @@ inline HeadlessOptions ParseHeadlessOptions(int argc, char** argv, HeadlessOptio
     if (std::strcmp(argv[i], "--headless") == 0) {
       options.headless = true;
     } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      options.frames = std::max(1, std::atoi(argv[++i]));
+      // Out-of-range counts saturate: strtol clamps, the clamp keeps an int.
+      options.frames = static_cast<int>(std::clamp(std::strtol(argv[++i], nullptr, 10), 1L, 1L << 30));
     } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
       options.output = argv[++i];
     } else {
