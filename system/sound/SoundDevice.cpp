@@ -1,5 +1,8 @@
 #include "system/sound/SoundDevice.h"
 
+#include <cstdio>
+#include <string>
+
 #include "system/sound/OutputDevices.h"
 #include "system/sound/PrimaryBuffer.h"
 #include "system/sound/SoundBuffer.h"
@@ -7,6 +10,28 @@
 namespace Orvane::System::Sound {
 
 using Com::Fail;
+
+namespace {
+
+// The description as the trace shows it, format record included, so that a
+// test sees what a caller asked for rather than what the buffer made of it.
+std::string Describe(LPCDSBUFFERDESC desc) {
+  if (!desc) return "null";
+  char text[160];
+  std::snprintf(text, sizeof text, "flags=0x%X bytes=%u", static_cast<unsigned>(desc->dwFlags),
+                static_cast<unsigned>(desc->dwBufferBytes));
+  std::string out = text;
+  if (const WAVEFORMATEX* f = desc->lpwfxFormat) {
+    std::snprintf(text, sizeof text, " format={tag=%u channels=%u rate=%u avg=%u align=%u bits=%u cbSize=%u}",
+                  unsigned{f->wFormatTag}, unsigned{f->nChannels}, static_cast<unsigned>(f->nSamplesPerSec),
+                  static_cast<unsigned>(f->nAvgBytesPerSec), unsigned{f->nBlockAlign}, unsigned{f->wBitsPerSample},
+                  unsigned{f->cbSize});
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::shared_ptr<DeviceState> SoundDevice::State() {
   std::lock_guard lock(mutex_);
@@ -47,7 +72,7 @@ HRESULT SoundDevice::SetCooperativeLevel(HWND, DWORD level) {
 }
 
 HRESULT SoundDevice::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) {
-  return Entry("IDirectSound::CreateSoundBuffer", [&]() -> HRESULT {
+  return Entry("IDirectSound::CreateSoundBuffer", [&] { return Describe(desc); }, [&]() -> HRESULT {
     if (!buffer) Fail(DSERR_INVALIDPARAM);
     *buffer = nullptr;
     if (!desc) Fail(DSERR_INVALIDPARAM);

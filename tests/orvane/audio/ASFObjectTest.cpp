@@ -39,7 +39,12 @@ constexpr std::size_t kStepFrames = 441;  // well under a half
 TimeSpan Ms(double ms) { return TimeSpan::FromTicks(static_cast<std::int64_t>(std::llround(ms * 10'000))); }
 std::int64_t FirstFrameAt(TimeSpan t) { return (t.Ticks() * kRate + 10'000'000 - 1) / 10'000'000; }
 
-unsigned Refills() { return Com::FaultPlan::CallCount("IDirectSoundBuffer::Unlock"); }
+// Calls of `method` that have returned: the trace records a call once it is
+// done, where the fault plan counts it as it begins.
+unsigned Completed(const char* method) { return static_cast<unsigned>(Com::Trace::Methods(method).size()); }
+
+// Refills whose bytes are in the buffer.
+unsigned Refills() { return Completed("IDirectSoundBuffer::Unlock"); }
 
 // Waits (a few seconds at most) until the player has unlocked `count` times.
 bool WaitForRefills(unsigned count) {
@@ -308,10 +313,10 @@ TEST_F(ASFObjectTest, StopHaltsAndPlayContinues) {
   const std::int64_t last = RampFrame(before, before.size() / 2 - 1);
   ASSERT_GT(last, 0);
   const unsigned restart = Refills();
-  const unsigned plays = Com::FaultPlan::CallCount("IDirectSoundBuffer::Play");
+  const unsigned plays = Completed("IDirectSoundBuffer::Play");
   music->Play();
   // The thread restarts the buffer itself; mixing begins once it has.
-  while (Com::FaultPlan::CallCount("IDirectSoundBuffer::Play") == plays) std::this_thread::yield();
+  while (Completed("IDirectSoundBuffer::Play") == plays) std::this_thread::yield();
   // A new thread refills the second half first, once the cursor has
   // wrapped into the first; until then the buffer plays what it held.
   nextHalf = 1;
@@ -327,6 +332,19 @@ TEST_F(ASFObjectTest, StopHaltsAndPlayContinues) {
     ASSERT_GT(at, previous) << "frame " << f << " after the restart, cursor " << cursor;
     previous = at;
   }
+}
+
+// Play while the player runs stops that thread first: afterwards one Stop
+// leaves no thread polling the buffer.
+TEST_F(ASFObjectTest, PlayWhilePlayingKeepsOneThread) {
+  auto music = Make("ramp.flac", 0, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(Start(*music));
+  music->Play();
+  music->Play();
+  music->Stop();
+  const unsigned polls = Completed("IDirectSoundBuffer::GetCurrentPosition");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Completed("IDirectSoundBuffer::GetCurrentPosition"), polls);
 }
 
 TEST_F(ASFObjectTest, VolumeScalesTheMix) {

@@ -119,6 +119,13 @@ TEST_F(AudioDeviceTest, OpensStepByStepAtFullVolume) {
                                    "IDirectMusicPerformance::AddPort",
                                    "IDirectMusicPerformance::AssignPChannelBlock",
                                }));
+  // The primary buffer: volume control, no format, no size; the music
+  // buffer: the port's format and buffer size (a second of 44.1 kHz stereo).
+  EXPECT_EQ(ArgumentsOf("IDirectSound::CreateSoundBuffer"),
+            (std::vector<std::string>{
+                "flags=0x81 bytes=0",
+                "flags=0x10088 bytes=176400 format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}",
+            }));
   EXPECT_EQ(device->GetVolume(), 1.0f);
   ASSERT_TRUE(device->GetDirectSound());
   ASSERT_TRUE(device->GetDirectMusicLoader());

@@ -114,6 +114,14 @@ DWORD PlayCursor(IDirectSoundBuffer* buffer) {
   return play;
 }
 
+// The description the last IDirectSound::CreateSoundBuffer call was given, as traced.
+std::string LastCreateSoundBufferArguments() {
+  std::string arguments = "no call";
+  for (const Com::CallRecord& call : Com::Trace::Calls())
+    if (call.method == "IDirectSound::CreateSoundBuffer") arguments = call.arguments;
+  return arguments;
+}
+
 bool Playing(IDirectSoundBuffer* buffer) {
   DWORD status = 0;
   EXPECT_EQ(buffer->GetStatus(&status), DS_OK);
@@ -215,11 +223,15 @@ TEST_F(OneShotSoundTest, LoadsWaveLayoutsAndPlaysTheirSamples) {
 
 // The format record goes to DirectSound as the file has it, with cbSize 0
 // whatever the file says; a fmt chunk too short for the PCM fields leaves
-// them zero, and DirectSound refuses the format.
+// them zero, and DirectSound refuses the format. The buffer reports cbSize 0
+// for any PCM format, so the record is read where CreateSoundBuffer got it.
 TEST_F(OneShotSoundTest, FormatRecordReachesDirectSoundWithCbSizeZero) {
   const std::string fmt = PcmFormat(2, 22050, 16);
   for (const std::string& chunk : {fmt, fmt + Le16(0xBEEF), fmt + Le16(4) + "\x01\x02\x03\x04"}) {
+    Com::Trace::Clear();
     auto sound = Load(WaveFile(chunk, Samples16(Signal(40))));
+    EXPECT_EQ(LastCreateSoundBufferArguments(),
+              "flags=0x50080 bytes=80 format={tag=1 channels=2 rate=22050 avg=88200 align=4 bits=16 cbSize=0}");
     WAVEFORMATEX format{};
     DWORD written = 0;
     ASSERT_EQ(SoundBuffers()[0]->GetFormat(&format, sizeof format, &written), DS_OK);
@@ -232,7 +244,10 @@ TEST_F(OneShotSoundTest, FormatRecordReachesDirectSoundWithCbSizeZero) {
     EXPECT_EQ(format.cbSize, 0);
   }
   // 14 bytes: no wBitsPerSample.
+  Com::Trace::Clear();
   EXPECT_EQ(FailureKind([&] { Load(WaveFile(fmt.substr(0, 14), Samples16(Signal(40)))); }), "Status");
+  EXPECT_EQ(LastCreateSoundBufferArguments(),
+            "flags=0x50080 bytes=80 format={tag=1 channels=2 rate=22050 avg=88200 align=4 bits=0 cbSize=0}");
   EXPECT_TRUE(SoundBuffers().empty());
 }
 
