@@ -102,17 +102,16 @@ PixelView Surface::Pixels() noexcept {
   return PixelView{memory_.data(), pitch_, width_, height_, format_};
 }
 
-void Surface::BeginWrite() noexcept {
-  std::lock_guard lock(writeMutex_);
-  ++writers_;
-}
+void Surface::BeginWrite() noexcept { writers_.fetch_add(1); }
 
 void Surface::EndWrite() noexcept {
-  {
-    std::lock_guard lock(writeMutex_);
-    if (writers_ > 0) --writers_;
+  // An unmatched end is ignored rather than driving the count below zero.
+  int count = writers_.load();
+  while (count > 0 && !writers_.compare_exchange_weak(count, count - 1)) {
   }
-  writesDone_.notify_all();
+  // Sequentially consistent with the waiter's count-in-then-check, so a
+  // waiter either sees no writers or is seen here.
+  if (count == 1 && waiters_.load() > 0) writers_.notify_all();
 }
 
 bool Surface::IsLostNow() const { return role_ != Role::Plain && generation_ != Screen::Generation(); }
@@ -120,8 +119,7 @@ bool Surface::IsLostNow() const { return role_ != Role::Plain && generation_ != 
 bool Surface::Busy() const {
   if (DisplayHardware::BlitterBusy() || (IsPrimary() && DisplayHardware::PrimaryBusy())) return true;
   if (IsPrimary() && !Window::Presentation::IsComplete(presentation_)) return true;
-  std::lock_guard lock(writeMutex_);
-  return writers_ > 0;
+  return writers_.load() > 0;
 }
 
 void Surface::SettleOrRefuse(bool wait) {
@@ -131,8 +129,9 @@ void Surface::SettleOrRefuse(bool wait) {
   // drawing still going on is waited for. A busy state forced by the
   // simulated hardware ends for a waiting caller at once.
   if (IsPrimary() && !Window::Presentation::IsComplete(presentation_)) Window::Presentation::CompleteAll();
-  std::unique_lock lock(writeMutex_);
-  writesDone_.wait(lock, [&] { return writers_ == 0; });
+  waiters_.fetch_add(1);
+  for (int count = writers_.load(); count != 0; count = writers_.load()) writers_.wait(count);
+  waiters_.fetch_sub(1);
 }
 
 RECT Surface::ClipRectangle() const {

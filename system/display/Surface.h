@@ -7,9 +7,8 @@
 //
 // A surface counts its references to the DirectDraw object that made it,
 // to the clipper set on it and to its attached back buffer.
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "orvane/graphics/platform/DirectDraw7.h"
@@ -100,9 +99,11 @@ class Surface final : public Com::ComObject<IDirectDrawSurface7, ISurfaceAccess>
   HDC__ dc_{};
   std::uint64_t presentation_ = 0;  // ticket of the last presentation
 
-  mutable std::mutex writeMutex_;
-  std::condition_variable writesDone_;
-  int writers_ = 0;
+  // Draws in progress. Every draw call counts itself in and out, so this
+  // costs one atomic operation each way; only a caller waiting for the
+  // draws to end (waiters_ > 0) is woken.
+  std::atomic<int> writers_{0};
+  std::atomic<int> waiters_{0};
 };
 
 }  // namespace Orvane::System::Display

@@ -11,11 +11,16 @@ constexpr int kChunk = 256;
 
 __extension__ typedef __int128 Int128;
 
+// Coefficients are bounded (TriangleSetup), so within this distance of the
+// origin a plane's value fits 64 bits.
+constexpr int kNearOrigin = 1 << 20;
+
+// A plane's value before truncation to 32 bits, for |px|, |py| < kNearOrigin.
+std::int64_t Exact64(const Plane& p, int px, int py) noexcept { return p.a00 + p.dx * px + p.dy * py; }
+
 // A plane's value before truncation to 32 bits.
 Int128 Exact(const Plane& p, int px, int py) noexcept {
-  // Coefficients are bounded (TriangleSetup), so near the origin 64 bits hold it.
-  if (px >= -(1 << 20) && px < (1 << 20) && py >= -(1 << 20) && py < (1 << 20))
-    return p.a00 + p.dx * px + p.dy * py;
+  if (px > -kNearOrigin && px < kNearOrigin && py > -kNearOrigin && py < kNearOrigin) return Exact64(p, px, py);
   return Int128(p.a00) + Int128(p.dx) * px + Int128(p.dy) * py;
 }
 
@@ -58,48 +63,47 @@ bool SameSampler(const StageSettings& a, const StageSettings& b) noexcept {
 
 // The spans of a triangle's rows, top to bottom, by exact incremental edge
 // walking. Per edge a*px + b*py + c >= 0: a > 0 bounds px from below, a < 0
-// from above, a == 0 admits or refuses whole rows. The three edges are
-// stepped alike and without branches, which rows of spans cannot predict.
+// from above, a == 0 admits or refuses whole rows. The edges are sorted by
+// kind once, so that each row only steps them; the carries stay without
+// branches, which rows of spans cannot predict.
 class RowWalker {
  public:
   explicit RowWalker(const Triangle& t) noexcept : minX_(t.minX), maxX_(t.maxX) {
-    for (int i = 0; i < 3; ++i) {
-      const Edge& e = t.edges[i];
+    for (const Edge& e : t.edges) {
       const std::int64_t atRow = e.b * t.minY + e.c;
-      if (e.a > 0) {
-        kind_[i] = Kind::Lower;
-        edge_[i] = FloorStepper(-atRow, e.a, -e.b);
-      } else if (e.a < 0) {
-        kind_[i] = Kind::Upper;
-        edge_[i] = FloorStepper(atRow, -e.a, e.b);
-      } else {
-        // The edge's value itself: the row is in while it is >= 0.
-        kind_[i] = Kind::Rows;
-        edge_[i] = FloorStepper(atRow, 1, e.b);
-      }
+      if (e.a > 0)
+        lower_[lowerCount_++] = FloorStepper(-atRow, e.a, -e.b);
+      else if (e.a < 0)
+        upper_[upperCount_++] = FloorStepper(atRow, -e.a, e.b);
+      else  // The edge's value itself: the row is in while it is >= 0.
+        rows_[rowsCount_++] = FloorStepper(atRow, 1, e.b);
     }
   }
 
   // The pixels [x0, x1] of the next row (x1 < x0: none).
   std::pair<int, int> Next() noexcept {
     std::int64_t x0 = minX_, x1 = maxX_;
+    for (int i = 0; i < lowerCount_; ++i) {
+      x0 = std::max(x0, lower_[i].Ceil());
+      lower_[i].Next();
+    }
+    for (int i = 0; i < upperCount_; ++i) {
+      x1 = std::min(x1, upper_[i].Floor());
+      upper_[i].Next();
+    }
     bool refused = false;
-    for (int i = 0; i < 3; ++i) {
-      const std::int64_t floor = edge_[i].Floor();
-      x0 = std::max(x0, kind_[i] == Kind::Lower ? edge_[i].Ceil() : x0);
-      x1 = std::min(x1, kind_[i] == Kind::Upper ? floor : x1);
-      refused |= kind_[i] == Kind::Rows && floor < 0;
-      edge_[i].Next();
+    for (int i = 0; i < rowsCount_; ++i) {
+      refused |= rows_[i].Floor() < 0;
+      rows_[i].Next();
     }
     // Both lie inside [minX, maxX] unless the row is empty.
     return refused || x0 > x1 ? std::pair{0, -1} : std::pair{int(x0), int(x1)};
   }
 
  private:
-  enum class Kind : std::uint8_t { Lower, Upper, Rows };
   int minX_, maxX_;
-  FloorStepper edge_[3];
-  Kind kind_[3] = {};
+  int lowerCount_ = 0, upperCount_ = 0, rowsCount_ = 0;
+  FloorStepper lower_[3], upper_[3], rows_[3];
 };
 
 }  // namespace
@@ -271,7 +275,7 @@ void FastRasterizer::Span(const Job& job, int y, int x0, int x1) const noexcept 
     PipelineSpan(job, y, x0, x1);
 }
 
-std::uint32_t* FastRasterizer::Row(const PixelView& target, int y) noexcept {
+inline std::uint32_t* FastRasterizer::Row(const PixelView& target, int y) noexcept {
   return reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
 }
 
@@ -361,15 +365,17 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
     const int space = spaces_.of[textureStage_];
     const Plane& pu = t.u[space];
     const Plane& pv = t.v[space];
-    const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
+    const std::int64_t width = std::int64_t(tex.width) << 16, height = std::int64_t(tex.height) << 16;
     // One texel row per target row, in order: u steps one texel a pixel
     // and not at all a row, v steps one texel a row.
     const bool oneToOne = Step(pu.dx) == 0x10000 && Step(pv.dx) == 0 && Step(pu.dy) == 0 && Step(pv.dy) == 0x10000;
+    // The corners lie in the clip rectangle, near enough the origin for 64 bits.
     auto inside = [&](int x, int y) {
-      const Int128 u = Exact(pu, x, y), v = Exact(pv, x, y);
+      const std::int64_t u = Exact64(pu, x, y), v = Exact64(pv, x, y);
       return u >= 0 && u < width && v >= 0 && v < height;
     };
-    if (oneToOne && inside(x0, y0) && inside(x1 - 1, y0) && inside(x0, y1 - 1) && inside(x1 - 1, y1 - 1)) {
+    if (oneToOne && x1 <= kNearOrigin && y1 <= kNearOrigin && inside(x0, y0) && inside(x1 - 1, y0) &&
+        inside(x0, y1 - 1) && inside(x1 - 1, y1 - 1)) {
       const auto* texels = reinterpret_cast<const std::uint32_t*>(
                                tex.bits + std::ptrdiff_t(pv.At(x0, y0) >> 16) * tex.pitch) +
                            (pu.At(x0, y0) >> 16);

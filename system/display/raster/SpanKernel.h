@@ -110,11 +110,21 @@ struct SpanRoutine {
     Block<Whole>(dst, Isa::Or(t, c.texelOr), count, c.m, c.k, c.limit, c.constant, c.shortcuts, c.opaqueShortcut);
   }
 
+  // Blending reads the target: its rows are asked for this many rows ahead,
+  // as the hardware's prefetcher does not follow a sprite down the target.
+  static constexpr int kAhead = 4;
+  static void Prefetch(const std::uint32_t* row, int n) noexcept {
+    __builtin_prefetch(row, 1);
+    if (n > 1) __builtin_prefetch(row + n - 1, 1);
+  }
+
   static void Run(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
                   int n, int rows, const SpanParams& p) noexcept {
     const Constants c(p);
     const V none = Isa::Zero();
     for (int row = 0; row < rows; ++row) {
+      if (Blend != SpanBlend::Replace && row + kAhead < rows)
+        Prefetch(reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + kAhead * dstPitch), n);
       int i = 0;
       for (; i + kPixels <= n; i += kPixels) Block<true>(dst + i, Textured ? Isa::Load(texels + i) : none, kPixels, c);
       // Lanes past the end load as zero: transparent.
@@ -130,6 +140,7 @@ struct SpanRoutine {
     const Constants c(p);
     const typename Isa::Gatherer gather(source, steps);
     for (const GatherRow* row = rows; row != rows + count; ++row) {
+      if (Blend != SpanBlend::Replace && row + kAhead < rows + count) Prefetch(row[kAhead].dst, row[kAhead].n);
       typename Isa::Gatherer::Walks walks = gather.Start(*row);
       const int n = row->n, split = row->split;
       int i = 0;

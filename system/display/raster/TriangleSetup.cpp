@@ -69,7 +69,40 @@ std::int64_t RoundDiv64(std::int64_t n, std::int64_t d, std::int64_t limit) noex
 std::int64_t TexelUnits(float t, int size) noexcept {
   double units = double(t) * size * 256.0;
   if (!std::isfinite(units)) return 0;
-  return std::llround(std::clamp(units, -0x1p50, 0x1p50));
+  // Rounded half away from zero, as llround does, without its call: the
+  // fraction is exact below 2^52.
+  const double bounded = std::clamp(units, -0x1p50, 0x1p50);
+  const std::int64_t whole = std::int64_t(bounded);
+  const double fraction = bounded - double(whole);
+  return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
+// a * b + c * d, false when that leaves 64 bits.
+bool MulAdd(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t& out) noexcept {
+  std::int64_t ab, cd;
+  return !__builtin_mul_overflow(a, b, &ab) && !__builtin_mul_overflow(c, d, &cd) &&
+         !__builtin_add_overflow(ab, cd, &out);
+}
+
+// MakePlane in 64 bits, where every step fits them (a triangle of modest
+// size near the origin); false otherwise.
+bool MakePlane64(std::int64_t v0, std::int64_t d1, std::int64_t d2, std::int64_t ex1, std::int64_t ey1,
+                 std::int64_t ex2, std::int64_t ey2, std::int64_t x0, std::int64_t y0, int shift, std::int64_t area,
+                 Plane& p) noexcept {
+  // RoundDiv64 takes numerators below 2^60.
+  constexpr std::int64_t kLimit = std::int64_t(1) << 60;
+  const int gradientShift = shift + kSubPixelBits;
+  auto fits = [&](std::int64_t n, int bits) { return n > -(kLimit >> bits) && n < (kLimit >> bits); };
+  std::int64_t numX, numY, offset;
+  if (!fits(area, 0) || !MulAdd(d1, ey2, -d2, ey1, numX) || !MulAdd(d2, ex1, -d1, ex2, numY) ||
+      !fits(numX, gradientShift) || !fits(numY, gradientShift))
+    return false;
+  if (!MulAdd(v0, area, -numX, x0, offset) || !MulAdd(-numY, y0, 1, offset, offset) || !fits(offset, shift))
+    return false;
+  p.dx = RoundDiv64(numX * (std::int64_t(1) << gradientShift), area, kMaxGradient);
+  p.dy = RoundDiv64(numY * (std::int64_t(1) << gradientShift), area, kMaxGradient);
+  p.a00 = RoundDiv64(offset * (std::int64_t(1) << shift), area, kMaxOffset);
+  return true;
 }
 
 Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t area) noexcept {
@@ -78,6 +111,7 @@ Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t are
   if (d1 == 0 && d2 == 0) return Plane{v0 * (std::int64_t(1) << shift), 0, 0};
   const std::int64_t ex1 = v[1].x - v[0].x, ey1 = v[1].y - v[0].y;
   const std::int64_t ex2 = v[2].x - v[0].x, ey2 = v[2].y - v[0].y;
+  if (Plane fast; MakePlane64(v0, d1, d2, ex1, ey1, ex2, ey2, v[0].x, v[0].y, shift, area, fast)) return fast;
   const Int128 numX = Int128(d1) * ey2 - Int128(d2) * ey1;
   const Int128 numY = Int128(d2) * ex1 - Int128(d1) * ex2;
   const Int128 scale = Int128(1) << shift;
@@ -165,8 +199,11 @@ void Build(SetupVertex (&v)[3], const SetupParams& params, std::vector<Triangle>
   const std::int64_t area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
   if (area == 0) return;
 
-  Triangle t;
-  if (!Outline({v[0].x, v[1].x, v[2].x}, {v[0].y, v[1].y, v[2].y}, area, params.clip, t)) return;
+  Triangle& t = out.emplace_back();
+  if (!Outline({v[0].x, v[1].x, v[2].x}, {v[0].y, v[1].y, v[2].y}, area, params.clip, t)) {
+    out.pop_back();
+    return;
+  }
 
   for (int ch = 0; ch < 4; ++ch) {
     t.diffuse[ch] = MakePlane(v, ch, kColorShift, area);
@@ -180,7 +217,6 @@ void Build(SetupVertex (&v)[3], const SetupParams& params, std::vector<Triangle>
     t.v[s] = MakePlane(v, 9 + 2 * s, kTexelShift, area);
     t.minify[s] = Minifies(t.u[s], t.v[s]);
   }
-  out.push_back(t);
 }
 
 bool Culled(double area, Cull cull) noexcept {

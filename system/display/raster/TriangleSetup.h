@@ -42,9 +42,10 @@ struct Plane {
   std::int64_t a00 = 0;
   std::int64_t dx = 0;
   std::int64_t dy = 0;
+  // Only the low 32 bits of each term reach the result.
   std::int32_t At(std::int64_t px, std::int64_t py) const noexcept {
-    return std::int32_t(std::uint32_t(std::uint64_t(a00) + std::uint64_t(dx) * std::uint64_t(px) +
-                                      std::uint64_t(dy) * std::uint64_t(py)));
+    return std::int32_t(std::uint32_t(a00) + std::uint32_t(dx) * std::uint32_t(px) +
+                        std::uint32_t(dy) * std::uint32_t(py));
   }
   bool Constant() const noexcept { return dx == 0 && dy == 0; }
   friend bool operator==(const Plane&, const Plane&) = default;

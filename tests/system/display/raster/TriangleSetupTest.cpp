@@ -1,11 +1,15 @@
-// The rectangle setup against the general triangle setup: for upright
-// rectangles of every placement, size, orientation, texture range and
-// address mode, both must make the same triangle, bit for bit.
+// The general triangle setup's planes against the exact rational planes,
+// for small triangles near the origin and for large and far ones; and the
+// rectangle setup against the general one: for upright rectangles of every
+// placement, size, orientation, texture range and address mode, both must
+// make the same triangle, bit for bit.
 #include "system/display/raster/TriangleSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -14,6 +18,82 @@ namespace {
 
 D3DTLVERTEX Corner(float x, float y, float u, float v, D3DCOLOR color, D3DCOLOR specular) {
   return D3DTLVERTEX{x, y, 0.0f, 1.0f, color, specular, u, v};
+}
+
+__extension__ typedef __int128 Int128;
+
+// floor((2n + d) / 2d): n / d rounded half up.
+Int128 RoundHalfUp(Int128 n, Int128 d) {
+  if (d < 0) n = -n, d = -d;
+  const Int128 num = 2 * n + d, den = 2 * d;
+  Int128 q = num / den;
+  if (num % den != 0 && num < 0) --q;
+  return q;
+}
+
+// The plane through three values at three points (coordinates in 1/256
+// pixel), with `fraction` fractional bits: by Cramer's rule, value(x, y) =
+// (gx * x + gy * y + g0) / det per 1/256 pixel.
+Plane ExactPlane(const Int128 (&x)[3], const Int128 (&y)[3], const Int128 (&value)[3], int fraction) {
+  const Int128 det = x[0] * (y[1] - y[2]) + x[1] * (y[2] - y[0]) + x[2] * (y[0] - y[1]);
+  const Int128 gx = value[0] * (y[1] - y[2]) + value[1] * (y[2] - y[0]) + value[2] * (y[0] - y[1]);
+  const Int128 gy = value[0] * (x[2] - x[1]) + value[1] * (x[0] - x[2]) + value[2] * (x[1] - x[0]);
+  const Int128 g0 = value[0] * (x[1] * y[2] - x[2] * y[1]) + value[1] * (x[2] * y[0] - x[0] * y[2]) +
+                    value[2] * (x[0] * y[1] - x[1] * y[0]);
+  const Int128 scale = Int128(1) << fraction;
+  return Plane{std::int64_t(RoundHalfUp(g0 * scale, det)), std::int64_t(RoundHalfUp(gx * scale * 256, det)),
+               std::int64_t(RoundHalfUp(gy * scale * 256, det))};
+}
+
+TEST(TriangleSetupTest, PlanesAreTheExactPlanesRounded) {
+  std::mt19937 rng(31);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  SetupParams params;
+  params.clip = ClipRect{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  params.spaceCount = 1;
+  int checked = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    // Clamping takes no periods off. At 128 texels, odd coordinates fall
+    // half way between texel units, which round away from zero.
+    const bool halves = pick(0, 1) == 1;
+    const TexSpace space{halves ? 128 : 256, 256, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP};
+    params.spaces = &space;
+    auto units = [&](int t) { return halves ? (t + (t > 0 ? 1 : -1)) / 2 : t; };
+    // Sprites near the origin, big triangles, and small ones far out.
+    // Quarter pixels: centres and sizes.
+    const int reach = std::array{256, 16000, 1 << 21}[pick(0, 2)];
+    const int size = std::array{16, 256, 1 << 21}[pick(0, 2)];
+    const int cx = pick(-reach, reach), cy = pick(-reach, reach);
+    D3DTLVERTEX v[3];
+    Int128 x[3], y[3], colour[3], u[3], w[3];
+    for (int i = 0; i < 3; ++i) {
+      // Coordinates and texel coordinates on their grids, so that snapping
+      // and scaling are exact.
+      const int qx = cx + pick(-size, size), qy = cy + pick(-size, size);
+      const int tu = pick(-65535, 65535), tv = pick(-65535, 65535);
+      const int green = pick(0, 255);
+      v[i] = D3DTLVERTEX{float(qx) / 4, float(qy) / 4, 0.0f, 1.0f, D3DCOLOR(green) << 8, 0, float(tu) / 65536,
+                         float(tv) / 65536};
+      x[i] = Int128(qx) * 64, y[i] = Int128(qy) * 64, colour[i] = green, u[i] = units(tu), w[i] = tv;
+    }
+    const Int128 det = x[0] * (y[1] - y[2]) + x[1] * (y[2] - y[0]) + x[2] * (y[0] - y[1]);
+    std::vector<Triangle> made;
+    SetupTriangle(v[0], v[1], v[2], params, made);
+    if (det == 0 || made.size() != 1) continue;
+    const Plane planes[3] = {ExactPlane(x, y, colour, 16), ExactPlane(x, y, u, 8), ExactPlane(x, y, w, 8)};
+    const Plane* got[3] = {&made[0].diffuse[1], &made[0].u[0], &made[0].v[0]};
+    for (int k = 0; k < 3; ++k) {
+      // Within the bounds the setup clamps to.
+      const Plane& p = planes[k];
+      if (std::abs(p.dx) > (std::int64_t(1) << 40) || std::abs(p.dy) > (std::int64_t(1) << 40) ||
+          std::abs(p.a00) > (std::int64_t(1) << 52))
+        continue;
+      ASSERT_TRUE(*got[k] == p) << "trial " << trial << " plane " << k << ": " << got[k]->a00 << " " << got[k]->dx
+                                << " " << got[k]->dy << " against " << p.a00 << " " << p.dx << " " << p.dy;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30000);
 }
 
 TEST(TriangleSetupTest, RectanglesSetUpAsTheirFirstTriangle) {
