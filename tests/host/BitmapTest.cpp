@@ -120,7 +120,7 @@ TEST(Bitmap, UnreadableFilesRaiseClearErrors) {
     }
   }
   EXPECT_THROW(Bitmap(dir.File("")), ArgumentException);  // the folder itself
-  EXPECT_THROW(Bitmap(std::string()), ArgumentException);
+  EXPECT_THROW(Bitmap{std::string()}, ArgumentException);
   EXPECT_THROW(Bitmap(std::string("a\0b.png", 7)), ArgumentException);
 }
 

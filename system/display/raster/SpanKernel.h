@@ -55,13 +55,13 @@ struct SpanRoutine {
   template <bool Whole>
   __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, V t, int count, V m, V k, V limit,
                                                           V constant, bool shortcuts, bool opaqueShortcut) noexcept {
-    auto load = [count](const std::uint32_t* p) {
+    auto load = [&](const std::uint32_t* p) {
       if constexpr (Whole)
         return Isa::Load(p);
       else
         return Isa::LoadPartial(p, count);
     };
-    auto store = [count](std::uint32_t* p, V v) {
+    auto store = [&](std::uint32_t* p, V v) {
       if constexpr (Whole)
         Isa::Store(p, v);
       else

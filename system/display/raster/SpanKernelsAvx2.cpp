@@ -9,8 +9,12 @@
 
 #include "system/display/raster/SpanKernels.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "system/display/raster/SpanKernel.h"
 
@@ -144,4 +148,8 @@ GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noe
 
 }  // namespace Orvane::System::Raster::Avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
