@@ -129,6 +129,14 @@ inline void BindSource(RasterState& s, const PixelView& texture) {
   for (int stage = 0; stage < 3; ++stage) s.stages[stage].texture = texture;
 }
 
+// The device's state while `texture` is the prepared source under `block`.
+inline RasterState SourceState(Block block, const PixelView& texture) {
+  RasterState s = FixedState();
+  ApplyBlock(s, block);
+  BindSource(s, texture);
+  return s;
+}
+
 // The changes made while a GDI texture is the source.
 inline void UseGdiSource(RasterState& s) {
   s.pixel.srcBlend = D3DBLEND_INVSRCALPHA;

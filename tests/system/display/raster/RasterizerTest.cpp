@@ -42,9 +42,7 @@ TEST_P(RasterizerTest, UnrotatedSpriteAtIntegerCornersCopiesTexelsExactly) {
     TestSurface target(80, 60, PixelFormat::X8R8G8B8);
     target.FillAll(0xFF102030);
     Rasterizer r;
-    RasterState s = FixedState();
-    ApplyBlock(s, Block::Texture);
-    BindSource(s, tex.View());
+    RasterState s = SourceState(Block::Texture, tex.View());
     r.SetState(s);
     r.SetTarget(target.View(), Whole(target));
     const float uL = float(c.left) / float(c.texW), uR = float(c.left + c.width) / float(c.texW);
@@ -73,9 +71,7 @@ TEST_P(RasterizerTest, MaskModulatesAndLightBrightensAndAlphaBlends) {
     const std::uint32_t background = 0xFF4080C0;
     target.FillAll(background);
     Rasterizer r;
-    RasterState s = FixedState();
-    ApplyBlock(s, Block::Texture);
-    BindSource(s, tex.View());
+    RasterState s = SourceState(Block::Texture, tex.View());
     r.SetState(s);
     r.SetTarget(target.View(), Whole(target));
     Draw(r, SpriteQuad(2, 2, 18, 18, 0, 0, 1, 1, c.mask, c.light));
@@ -100,9 +96,7 @@ TEST_P(RasterizerTest, MonotoneBlockDrawsTheMeanOfTheTexelAsGrey) {
   TestSurface target(12, 4, PixelFormat::X8R8G8B8);
   target.FillAll(0xFF000000);
   Rasterizer r;
-  RasterState s = FixedState();
-  ApplyBlock(s, Block::Monotone);
-  BindSource(s, tex.View());
+  RasterState s = SourceState(Block::Monotone, tex.View());
   r.SetState(s);
   r.SetTarget(target.View(), Whole(target));
   Draw(r, SpriteQuad(0, 0, 12, 4, 0, 0, 1, 1, 0xFFFFFFFF));
@@ -123,9 +117,7 @@ TEST_P(RasterizerTest, GdiTextureSourceShowsPaintingAndHidesClearedTexels) {
   const std::uint32_t background = 0xFF908070;
   target.FillAll(background);
   Rasterizer r;
-  RasterState s = FixedState();
-  ApplyBlock(s, Block::Texture);
-  BindSource(s, tex.View());
+  RasterState s = SourceState(Block::Texture, tex.View());
   UseGdiSource(s);
   r.SetState(s);
   r.SetTarget(target.View(), Whole(target));
@@ -234,9 +226,7 @@ TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
     TestSurface tex = RandomTexture(8, 1, 5, true);
     TestSurface target(40, 1, PixelFormat::X8R8G8B8);
     Rasterizer r;
-    RasterState s = FixedState();
-    ApplyBlock(s, Block::Texture);
-    BindSource(s, tex.View());
+    RasterState s = SourceState(Block::Texture, tex.View());
     for (int stage = 0; stage < 3; ++stage) s.stages[stage].addressU = c.mode;
     r.SetState(s);
     r.SetTarget(target.View(), Whole(target));
@@ -259,9 +249,7 @@ TEST_P(RasterizerTest, SixteenBitTargetStoresR5G6B5) {
     }
   TestSurface target(8, 8, PixelFormat::R5G6B5);
   Rasterizer r;
-  RasterState s = FixedState();
-  ApplyBlock(s, Block::Texture);
-  BindSource(s, tex.View());
+  RasterState s = SourceState(Block::Texture, tex.View());
   r.SetState(s);
   r.SetTarget(target.View(), Whole(target));
   Draw(r, SpriteQuad(0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFF));
@@ -281,9 +269,7 @@ TEST_P(RasterizerTest, HostileCoordinatesDrawSafely) {
   tex.FillAll(0xFF00FF00);
   TestSurface target(24, 20, PixelFormat::X8R8G8B8);
   Rasterizer r;
-  RasterState s = FixedState();
-  ApplyBlock(s, Block::Texture);
-  BindSource(s, tex.View());
+  RasterState s = SourceState(Block::Texture, tex.View());
   s.pixel.cullMode = D3DCULL_NONE;
   r.SetState(s);
   r.SetTarget(target.View(), ClipRect{2, 3, 22, 18});
