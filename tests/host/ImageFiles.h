@@ -13,25 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace ImageFiles {
 
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-images-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = Orvane::Testing::ScratchDirectory;
 
 struct Picture {
   int width;

@@ -1,34 +1,26 @@
 #pragma once
 // A file with given contents in a fresh temporary directory, removed with
 // the object.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace Orvane::Testing {
 
 class ScratchFile {
  public:
   explicit ScratchFile(std::string_view contents, std::string_view name = "scratch.bin") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-    directory_ = pattern;
-    path_ = directory_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    path_ = directory_.Path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
     std::ofstream out(path_, std::ios::binary);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!out) throw std::runtime_error("cannot write " + path_.string());
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
 
   // The path as UTF-8.
   std::string Path() const {
@@ -36,10 +28,10 @@ class ScratchFile {
     return {u.begin(), u.end()};
   }
   std::u16string Path16() const { return path_.u16string(); }
-  const std::filesystem::path& Directory() const { return directory_; }
+  const std::filesystem::path& Directory() const { return directory_.Path(); }
 
  private:
-  std::filesystem::path directory_;
+  ScratchDirectory directory_;
   std::filesystem::path path_;
 };
 

@@ -20,6 +20,7 @@
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/AudioFileWriter.h"
+#include "tests/support/ScratchDirectory.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -104,9 +105,8 @@ std::int64_t RampFrame(const std::vector<std::int16_t>& mix, std::size_t frame) 
 class ASFObjectTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-asf-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    dir = new fs::path(pattern);
+    scratch = new ScratchDirectory;
+    dir = new fs::path(scratch->Path());
     ramp = new std::vector<std::int16_t>(RampSignal(kFileFrames, 2));
     sine = new std::vector<std::int16_t>(SineSignal(kFileFrames, 2, kRate));
     WriteAudioFile(*dir / "ramp.flac", AudioCodec::Flac, kRate, 2, *ramp);
@@ -114,9 +114,8 @@ class ASFObjectTest : public ::testing::Test {
     WriteAudioFile(*dir / "sine.wma", AudioCodec::Wma, kRate, 2, *sine);
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*dir, ignored);
     delete dir;
+    delete scratch;
     delete ramp;
     delete sine;
   }
@@ -195,11 +194,13 @@ class ASFObjectTest : public ::testing::Test {
   DWORD nextHalf = 1;
   unsigned refills = 0;
 
+  static ScratchDirectory* scratch;
   static fs::path* dir;
   static std::vector<std::int16_t>* ramp;
   static std::vector<std::int16_t>* sine;
 };
 
+ScratchDirectory* ASFObjectTest::scratch = nullptr;
 fs::path* ASFObjectTest::dir = nullptr;
 std::vector<std::int16_t>* ASFObjectTest::ramp = nullptr;
 std::vector<std::int16_t>* ASFObjectTest::sine = nullptr;

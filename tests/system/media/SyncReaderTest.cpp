@@ -13,6 +13,7 @@
 #include "orvane/platform/ComPtr.h"
 #include "system/com/Instrumentation.h"
 #include "tests/support/AudioFileWriter.h"
+#include "tests/support/ScratchDirectory.h"
 
 using namespace Orvane::Testing;
 namespace Com = Orvane::System::Com;
@@ -106,14 +107,12 @@ double BestCorrelation(const std::vector<std::int16_t>& actual, const std::vecto
 class SyncReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-media-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    dir = new fs::path(pattern);
+    scratch = new ScratchDirectory;
+    dir = new fs::path(scratch->Path());
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*dir, ignored);
     delete dir;
+    delete scratch;
   }
   void TearDown() override {
     EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
@@ -134,9 +133,11 @@ class SyncReaderTest : public ::testing::Test {
     return path;
   }
 
+  static ScratchDirectory* scratch;
   static fs::path* dir;
 };
 
+ScratchDirectory* SyncReaderTest::scratch = nullptr;
 fs::path* SyncReaderTest::dir = nullptr;
 
 TEST_F(SyncReaderTest, OutputZeroIsTheFirstAudioStreamAsSixteenBitPcm) {
