@@ -48,6 +48,8 @@ FluidSynthesizer::FluidSynthesizer(const Settings& settings)
   fluid_settings_setint(settings_, "synth.reverb.active", settings.reverb);
   fluid_settings_setint(settings_, "synth.chorus.active", settings.chorus);
   fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+  // Samples load when a preset is first chosen, not all at once here.
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) {
     delete_fluid_settings(settings_);
