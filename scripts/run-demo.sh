@@ -6,6 +6,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cd "$root"
-cmake --preset default -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF
+cmake --preset default
 cmake --build --preset default --target example_demo
 exec "$root/build/default/examples/example_demo" "$@"

@@ -6,6 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-default}
 "$root/scripts/install-deps.sh"
 cd "$root"
-cmake --preset "$preset" ${ORVANE_CMAKE_ARGS:-}
+cmake --preset "$preset" -DORVANE_BUILD_TESTS=ON ${ORVANE_CMAKE_ARGS:-}
 cmake --build --preset "$preset"
 ctest --preset "$preset"
