@@ -338,11 +338,15 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
     rows.Flush();
     return;
   }
+  // Sampled texels come with their alpha already: that of the texture's
+  // format, or the border colour's own, which an opaque format must not cover.
+  SpanParams sampled = job.params;
+  sampled.texelOr = 0;
   std::uint32_t buffer[kChunk];
   for (int x = x0; x <= x1; x += kChunk) {
     const int count = std::min(kChunk, x1 - x + 1);
     FetchTexels(buffer, t, y, x, count);
-    job.kernel(row + x, 0, buffer, 0, count, 1, job.params);
+    job.kernel(row + x, 0, buffer, 0, count, 1, sampled);
   }
 }
 

@@ -176,8 +176,12 @@ TEST_F(Direct3DDeviceTest, TexturesTargetsAndRecordedTexturesAreHeldCountedAndRe
   got.Reset();
   for (DWORD stage = 0; stage < 3; ++stage) ASSERT_EQ(device->SetTexture(stage, nullptr), D3D_OK);
   EXPECT_EQ(Ledger::RefCount(texture.Get()), before);
+  const ULONG targetAtStart = Ledger::RefCount(target.Get());
   EXPECT_EQ(device->SetTexture(8, texture.Get()), DDERR_INVALIDPARAMS);
   EXPECT_EQ(device->SetTexture(0, target.Get()), DDERR_INVALIDCAPS);
+  // Refused calls hold nothing.
+  EXPECT_EQ(Ledger::RefCount(texture.Get()), before);
+  EXPECT_EQ(Ledger::RefCount(target.Get()), targetAtStart);
 
   ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
   ASSERT_EQ(device->SetTexture(0, texture.Get()), D3D_OK);
@@ -193,6 +197,9 @@ TEST_F(Direct3DDeviceTest, TexturesTargetsAndRecordedTexturesAreHeldCountedAndRe
   EXPECT_EQ(Ledger::RefCount(target.Get()), targetBefore - 1);
   EXPECT_EQ(Ledger::RefCount(second.Get()), secondBefore + 1);
   EXPECT_EQ(device->SetRenderTarget(texture.Get(), 0), DDERR_INVALIDCAPS);
+  EXPECT_EQ(device->SetRenderTarget(nullptr, 0), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(Ledger::RefCount(texture.Get()), before);
+  EXPECT_EQ(Ledger::RefCount(second.Get()), secondBefore + 1);
   D3DVIEWPORT7 vp{};
   ASSERT_EQ(device->GetViewport(&vp), D3D_OK);
   EXPECT_EQ(vp.dwWidth, 16u);

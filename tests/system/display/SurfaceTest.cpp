@@ -2,6 +2,10 @@
 // copies (scaling, overlap, rectangles, fills, formats) and busy states.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "system/com/Instrumentation.h"
@@ -401,6 +405,53 @@ TEST_F(SurfaceTest, DrawingInProgressKeepsTheSurfaceBusy) {
   const System::Display::PixelView view = access->Pixels();
   EXPECT_EQ(view.width, 4);
   EXPECT_EQ(view.format, System::Display::PixelFormat::X8R8G8B8);
+}
+
+// The draw bracket counts nested draws, ignores an end without a start and
+// wakes a blit that waits on another thread once the last draw ends.
+TEST_F(SurfaceTest, WaitingBlitsResumeWhenTheLastDrawEnds) {
+  ComPtr<IDirectDrawSurface7> source = Patterned(4, 4);
+  ComPtr<IDirectDrawSurface7> dest = Create(PlainDesc(4, 4));
+  ComPtr<System::Display::ISurfaceAccess> access;
+  ASSERT_EQ(dest.As(access), S_OK);
+  auto busy = [&] { return dest->GetBltStatus(DDGBS_ISBLTDONE) == DDERR_WASSTILLDRAWING; };
+
+  access->EndWrite();  // unmatched: the count stays at zero
+  access->BeginWrite();
+  EXPECT_TRUE(busy());
+  access->BeginWrite();
+  access->EndWrite();
+  EXPECT_TRUE(busy()) << "one draw is still open";
+  access->EndWrite();
+  EXPECT_FALSE(busy());
+
+  for (int round = 0; round < 200; ++round) {
+    access->BeginWrite();
+    access->BeginWrite();
+    // The waiter owns what it uses, so that a waiter never woken can be left behind.
+    struct Blit {
+      ComPtr<IDirectDrawSurface7> source, dest;
+      std::promise<HRESULT> result;
+    };
+    auto blit = std::make_shared<Blit>(Blit{source, dest, {}});
+    std::future<HRESULT> blitted = blit->result.get_future();
+    std::thread waiter([blit] {
+      blit->result.set_value(blit->dest->Blt(nullptr, blit->source.Get(), nullptr, DDBLT_WAIT, nullptr));
+    });
+    if (round % 2) std::this_thread::yield();
+    access->EndWrite();
+    if (round % 10 == 0) {
+      EXPECT_EQ(blitted.wait_for(std::chrono::milliseconds(1)), std::future_status::timeout) << "round " << round;
+    }
+    access->EndWrite();
+    if (blitted.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      waiter.detach();
+      FAIL() << "the waiting blit was not woken in round " << round;
+    }
+    waiter.join();
+    ASSERT_EQ(blitted.get(), DD_OK);
+  }
+  EXPECT_FALSE(busy());
 }
 
 TEST_F(SurfaceTest, SurfacesHoldTheirDirectDrawAndClipperUntilReleased) {

@@ -185,31 +185,20 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
     const PixelFormat formats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
     const PixelFormat format = m.Pick(formats);
     const int w = m.Int(1, 40), h = m.Int(1, 40);
-    TestSurface fast(w, h, format), reference(w, h, format);
+    FastAndReference targets(w, h, format);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t c = m.Colour();
-        fast.Set(x, y, c);
-        reference.Set(x, y, c);
-      }
+      for (int x = 0; x < w; ++x) targets.Set(x, y, m.Colour());
     TestSurface texture = MakeTexture(m), other = MakeTexture(m);
     const RasterState state = m.State(texture.View(), other.View());
-    const ClipRect viewport{m.Int(0, w / 2), m.Int(0, h / 2), m.Int(w / 2, w), m.Int(h / 2, h)};
-    Rasterizer fastRasterizer, referenceRasterizer;
-    fastRasterizer.SetState(state);
-    referenceRasterizer.SetState(state);
-    fastRasterizer.SetTarget(fast.View(), viewport);
-    referenceRasterizer.SetTarget(reference.View(), viewport);
+    targets.Prepare(state, ClipRect{m.Int(0, w / 2), m.Int(0, h / 2), m.Int(w / 2, w), m.Int(h / 2, h)});
     for (int p = m.Int(1, 6); p > 0; --p) {
       D3DPRIMITIVETYPE type;
       const auto v = m.Primitive(type, w, h, texture.Width(), texture.Height());
-      Rasterizer::ForceReference(false);
-      const HRESULT a = fastRasterizer.Draw(type, v.data(), v.size());
-      Rasterizer::ForceReference(true);
-      const HRESULT b = referenceRasterizer.Draw(type, v.data(), v.size());
+      const auto [a, b] = targets.Draw(type, v.data(), v.size());
       ASSERT_EQ(a, b);
     }
-    if (fast.Bytes() != reference.Bytes()) {
+    if (!targets.Same()) {
+      TestSurface &fast = targets.Fast(), &reference = targets.Reference();
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
           if (fast.Get(x, y) != reference.Get(x, y))
@@ -231,13 +220,9 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     SceneMaker m(5000 + scene);
     const PixelFormat format = m.Chance(50) ? PixelFormat::X8R8G8B8 : PixelFormat::A8R8G8B8;
     const int w = m.Int(8, 96), h = m.Int(8, 96);
-    TestSurface fast(w, h, format), reference(w, h, format);
+    FastAndReference targets(w, h, format);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t c = m.Colour();
-        fast.Set(x, y, c);
-        reference.Set(x, y, c);
-      }
+      for (int x = 0; x < w; ++x) targets.Set(x, y, m.Colour());
     const bool powerOfTwo = m.Chance(60);
     const int texW = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40), texH = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40);
     TestSurface texture(texW, texH, m.Pick(textureFormats));
@@ -252,12 +237,8 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     if (m.Chance(30)) state.pixel.cullMode = m.Pick({D3DCULL_NONE, D3DCULL_CW});
     const DWORD mode = m.Pick(modes);
     for (int st = 0; st < 3; ++st) state.stages[st].addressU = state.stages[st].addressV = mode;
-    const ClipRect viewport = m.Chance(70) ? Whole(fast) : ClipRect{m.Int(0, w / 3), m.Int(0, h / 3), m.Int(w / 2, w), m.Int(h / 2, h)};
-    Rasterizer fastRasterizer, referenceRasterizer;
-    fastRasterizer.SetState(state);
-    referenceRasterizer.SetState(state);
-    fastRasterizer.SetTarget(fast.View(), viewport);
-    referenceRasterizer.SetTarget(reference.View(), viewport);
+    targets.Prepare(state, m.Chance(70) ? Whole(targets.Fast())
+                                        : ClipRect{m.Int(0, w / 3), m.Int(0, h / 3), m.Int(w / 2, w), m.Int(h / 2, h)});
     for (int sprite = m.Int(20, 80); sprite > 0; --sprite) {
       const float size = float(m.Chance(50) ? m.Int(1, 24) : m.Int(8, 40));
       const float cx = m.Float(-8.0f, float(w) + 8.0f), cy = m.Float(-8.0f, float(h) + 8.0f);
@@ -287,14 +268,11 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
         type = D3DPT_TRIANGLELIST;
         v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
       }
-      Rasterizer::ForceReference(false);
-      const HRESULT a = fastRasterizer.Draw(type, v.data(), v.size());
-      Rasterizer::ForceReference(true);
-      const HRESULT b = referenceRasterizer.Draw(type, v.data(), v.size());
+      const auto [a, b] = targets.Draw(type, v.data(), v.size());
       ASSERT_EQ(a, b);
     }
-    EXPECT_TRUE(fast.BorderIntact());
-    ASSERT_TRUE(fast.Bytes() == reference.Bytes()) << "scene " << scene << " differs";
+    EXPECT_TRUE(targets.Fast().BorderIntact());
+    ASSERT_TRUE(targets.Same()) << "scene " << scene << " differs";
   }
 }
 

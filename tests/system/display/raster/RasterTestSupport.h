@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "system/display/raster/Rasterizer.h"
@@ -57,6 +58,42 @@ class TestSurface {
   int bpp_;
   int pitch_;
   std::vector<std::uint8_t> bytes_;
+};
+
+// The same target drawn twice, on the fast path and on the reference path,
+// for comparing the two byte for byte.
+class FastAndReference {
+ public:
+  FastAndReference(int width, int height, PixelFormat format)
+      : fastTarget_(width, height, format), referenceTarget_(width, height, format) {}
+
+  // Sets a pixel of both targets.
+  void Set(int x, int y, std::uint32_t value) {
+    fastTarget_.Set(x, y, value);
+    referenceTarget_.Set(x, y, value);
+  }
+  void Prepare(const RasterState& state, const ClipRect& viewport) {
+    fast_.SetState(state);
+    reference_.SetState(state);
+    fast_.SetTarget(fastTarget_.View(), viewport);
+    reference_.SetTarget(referenceTarget_.View(), viewport);
+  }
+  // Draws on both paths; answers the two results, fast first.
+  std::pair<HRESULT, HRESULT> Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count) {
+    Rasterizer::ForceReference(false);
+    const HRESULT fast = fast_.Draw(type, vertices, count);
+    Rasterizer::ForceReference(true);
+    const HRESULT reference = reference_.Draw(type, vertices, count);
+    Rasterizer::ForceReference(false);
+    return {fast, reference};
+  }
+  TestSurface& Fast() { return fastTarget_; }
+  TestSurface& Reference() { return referenceTarget_; }
+  bool Same() const { return fastTarget_.Bytes() == referenceTarget_.Bytes(); }
+
+ private:
+  TestSurface fastTarget_, referenceTarget_;
+  Rasterizer fast_, reference_;
 };
 
 inline D3DTLVERTEX Vertex(float x, float y, D3DCOLOR color, D3DCOLOR specular = 0, float u = 0, float v = 0) {

@@ -236,6 +236,36 @@ TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
   }
 }
 
+TEST_P(RasterizerTest, BorderColourKeepsItsOwnAlphaWhateverTheTextureFormat) {
+  const D3DCOLOR border = 0x80FF8000, background = 0xFF204060;
+  for (const PixelFormat format : {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8}) {
+    TestSurface tex(8, 1, format);
+    for (int x = 0; x < 8; ++x) tex.Set(x, 0, 0xFF000000u | std::uint32_t(x * 0x101010));
+    TestSurface target(40, 1, PixelFormat::X8R8G8B8);
+    target.FillAll(background);
+    Rasterizer r;
+    RasterState s = SourceState(Block::Texture, tex.View());
+    for (int stage = 0; stage < 3; ++stage) {
+      s.stages[stage].addressU = D3DTADDRESS_BORDER;
+      s.stages[stage].borderColor = border;
+    }
+    r.SetState(s);
+    r.SetTarget(target.View(), Whole(target));
+    // Texels -12 .. 28 across the 40 pixels: the texture at 12 .. 19, the border around it.
+    Draw(r, SpriteQuad(0, 0, 40, 1, -12.0f / 8, 0, 28.0f / 8, 1, 0xFFFFFFFF));
+    const int a = Channel(border, 24);
+    std::uint32_t blended = 0xFF000000u;
+    for (const int shift : {0, 8, 16})
+      blended |= std::uint32_t(Round((Channel(border, shift) * a + Channel(background, shift) * (255 - a)) / 255.0))
+                 << shift;
+    for (int x = 0; x < 40; ++x) {
+      const bool onTexture = x >= 12 && x < 20;
+      ASSERT_EQ(target.Get(x, 0), onTexture ? 0xFF000000u | std::uint32_t((x - 12) * 0x101010) : blended)
+          << int(format) << " at " << x;
+    }
+  }
+}
+
 TEST_P(RasterizerTest, SixteenBitTargetStoresR5G6B5) {
   TestSurface tex(8, 8, PixelFormat::A8R8G8B8);
   std::mt19937 rng(9);
