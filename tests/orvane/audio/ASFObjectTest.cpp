@@ -21,6 +21,7 @@
 #include "system/sound/OutputSettings.h"
 #include "tests/support/AudioFileWriter.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/SoundLedger.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -125,7 +126,7 @@ class ASFObjectTest : public ::testing::Test {
     Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
     form = std::make_unique<Form>("music");
     device = std::make_shared<AudioDevice>(*form);
-    for (IDirectSoundBuffer* b : LiveBuffers()) deviceBuffers.insert(b);
+    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers.insert(b);
   }
 
   void TearDown() override {
@@ -136,18 +137,10 @@ class ASFObjectTest : public ::testing::Test {
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
 
-  static std::vector<IDirectSoundBuffer*> LiveBuffers() {
-    std::vector<IDirectSoundBuffer*> out;
-    for (const Com::ObjectRecord& r : Com::Ledger::Objects())
-      if (r.className == "DirectSoundBuffer" && !r.released)
-        out.push_back(dynamic_cast<IDirectSoundBuffer*>(const_cast<Com::ObjectBase*>(r.object)));
-    return out;
-  }
-
   // The streaming buffer: the one secondary buffer made since the device.
   IDirectSoundBuffer* StreamBuffer() const {
     std::vector<IDirectSoundBuffer*> made;
-    for (IDirectSoundBuffer* b : LiveBuffers())
+    for (IDirectSoundBuffer* b : LiveSoundBuffers())
       if (!deviceBuffers.count(b)) made.push_back(b);
     EXPECT_EQ(made.size(), 1u);
     return made.empty() ? nullptr : made.front();
@@ -500,7 +493,7 @@ TEST_F(ASFObjectTest, ConstructionFailuresReleaseEverythingOnce) {
     } catch (const StatusException& e) {
       EXPECT_EQ(e.ErrorCode(), DSERR_GENERIC);
     }
-    EXPECT_EQ(LiveBuffers().size(), deviceBuffers.size());
+    EXPECT_EQ(LiveSoundBuffers().size(), deviceBuffers.size());
     EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
     EXPECT_EQ(Com::Ledger::LiveCount("OutputMediaProps"), 0u);
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});

@@ -18,9 +18,12 @@
 #include "system/music/PortCatalog.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
+#include "tests/support/SoundLedger.h"
 
 namespace Orvane {
 namespace {
+
+using Testing::ArgumentsOf;
 
 namespace Com = System::Com;
 using System::Music::PortCatalog;
@@ -51,13 +54,6 @@ std::vector<std::string> DeviceCallsMade() {
   return out;
 }
 
-std::vector<std::string> ArgumentsOf(const std::string& method) {
-  std::vector<std::string> out;
-  for (const auto& c : Com::Trace::Calls())
-    if (c.method == method) out.push_back(c.arguments);
-  return out;
-}
-
 IDirectSoundBuffer* PrimaryBuffer() {
   for (const auto& r : Com::Ledger::Objects())
     if (r.className == "DirectSoundPrimaryBuffer" && !r.released)
@@ -75,10 +71,7 @@ class AudioDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
     clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputChoice choice;
-    choice.device = "manual";
-    choice.clock = clock;
-    System::Sound::OutputSettings::Choose(choice);
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
     form = std::make_unique<Form>("audio");
   }
 

@@ -17,19 +17,16 @@
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/MidiFileBuilder.h"
+#include "tests/support/SoundLedger.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace Orvane {
 namespace {
 
+using Testing::ArgumentsOf;
+
 namespace Com = System::Com;
 namespace fs = std::filesystem;
-
-std::vector<std::string> ArgumentsOf(const std::string& method) {
-  std::vector<std::string> out;
-  for (const auto& c : Com::Trace::Calls())
-    if (c.method == method) out.push_back(c.arguments);
-  return out;
-}
 
 double Energy(const std::vector<std::int16_t>& samples) {
   double sum = 0;
@@ -41,22 +38,16 @@ class MIDIObjectTest : public testing::Test {
  protected:
   void SetUp() override {
     clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputChoice choice;
-    choice.device = "manual";
-    choice.clock = clock;
-    System::Sound::OutputSettings::Choose(choice);
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
     form = std::make_unique<Form>("music");
     device = std::make_shared<AudioDevice>(*form);
-    directory = fs::temp_directory_path() /
-                ("orvane-midi-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(directory);
+    directory = scratch.Path();
     scale = Write(directory / "scale.mid");
     Com::Trace::Clear();
   }
 
   void TearDown() override {
     device->Dispose();
-    fs::remove_all(directory);
     EXPECT_EQ(Com::Ledger::LiveCount(), 0u);
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
@@ -97,6 +88,7 @@ class MIDIObjectTest : public testing::Test {
   std::shared_ptr<System::Sound::ManualClock> clock;
   std::unique_ptr<Form> form;
   std::shared_ptr<AudioDevice> device;
+  Testing::ScratchDirectory scratch;
   fs::path directory;
   std::string scale;
 };

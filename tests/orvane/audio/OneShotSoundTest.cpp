@@ -24,6 +24,7 @@
 #include "system/sound/OutputSettings.h"
 #include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchFile.h"
+#include "tests/support/SoundLedger.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -132,10 +133,10 @@ class OneShotSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock = std::make_shared<Sound::ManualClock>();
-    Sound::OutputSettings::Choose({"manual", "", nullptr, clock});
+    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
     form = std::make_unique<Form>("sounds");
     device = std::make_shared<AudioDevice>(*form);
-    for (IDirectSoundBuffer* b : LiveBuffers()) deviceBuffers.insert(b);
+    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers.insert(b);
   }
 
   void TearDown() override {
@@ -144,18 +145,10 @@ class OneShotSoundTest : public ::testing::Test {
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
 
-  static std::vector<IDirectSoundBuffer*> LiveBuffers() {
-    std::vector<IDirectSoundBuffer*> out;
-    for (const Com::ObjectRecord& r : Com::Ledger::Objects())
-      if (r.className == "DirectSoundBuffer" && !r.released)
-        out.push_back(dynamic_cast<IDirectSoundBuffer*>(const_cast<Com::ObjectBase*>(r.object)));
-    return out;
-  }
-
   // The secondary buffers made since the device, in the order they were made.
   std::vector<IDirectSoundBuffer*> SoundBuffers() const {
     std::vector<IDirectSoundBuffer*> out;
-    for (IDirectSoundBuffer* b : LiveBuffers())
+    for (IDirectSoundBuffer* b : LiveSoundBuffers())
       if (!deviceBuffers.count(b)) out.push_back(b);
     return out;
   }

@@ -5,6 +5,7 @@
 
 #include "system/music/Loader.h"
 #include "tests/system/music/MusicTestSupport.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace Orvane::System::Music {
 namespace {
@@ -16,15 +17,12 @@ using Testing::Bytes;
 class LoaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() /
-                ("orvane-loader-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(directory);
+    directory = scratch.Path();
     Write("scale.mid", Testing::ScaleFile(4));
     loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader);
   }
   void TearDown() override {
     loader.Reset();
-    fs::remove_all(directory);
   }
 
   void Write(const std::string& name, const Bytes& bytes) {
@@ -41,6 +39,7 @@ class LoaderTest : public testing::Test {
     ASSERT_EQ(loader->SetSearchDirectory(CLSID_DirectMusicSegment, path.data(), FALSE), S_OK);
   }
 
+  Testing::ScratchDirectory scratch;
   fs::path directory;
   ComPtr<IDirectMusicLoader> loader;
 };

@@ -30,10 +30,7 @@ class SynthesizerRenderTest : public testing::Test {
  protected:
   void Open() {
     clock = std::make_shared<Sound::ManualClock>();
-    Sound::OutputChoice choice;
-    choice.device = "manual";
-    choice.clock = clock;
-    Sound::OutputSettings::Choose(choice);
+    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
     sound = Create<IDirectSound>(CLSID_DirectSound);
     ASSERT_EQ(sound->Initialize(nullptr), S_OK);
     ASSERT_EQ(sound->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), S_OK);

@@ -14,6 +14,7 @@
 #include "system/sound/OutputSettings.h"
 #include "system/sound/WavWriter.h"
 #include "tests/system/sound/SoundFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace Orvane::Testing {
 namespace {
@@ -120,8 +121,8 @@ TEST(OutputDevices, TheNullDeviceKeepsToRealTime) {
 }
 
 TEST(OutputDevices, TheCaptureDeviceRecordsTheMixAndWritesItAsWav) {
-  const auto path = std::filesystem::temp_directory_path() / "orvane-capture-test.wav";
-  std::filesystem::remove(path);
+  const Testing::ScratchDirectory scratch;
+  const auto path = scratch / "capture.wav";
   auto recording = std::make_shared<System::Sound::Recording>();
   {
     PlayingDevice device(OutputChoice::Capture(recording, path.string()));
@@ -144,11 +145,11 @@ TEST(OutputDevices, TheCaptureDeviceRecordsTheMixAndWritesItAsWav) {
   EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
   EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
   EXPECT_EQ(std::memcmp(bytes.data() + 44, samples.data(), samples.size() * 2), 0);
-  std::filesystem::remove(path);
 }
 
 TEST(WavWriter, WritesTheFormatAndSamplesLittleEndian) {
-  const auto path = std::filesystem::temp_directory_path() / "orvane-wavwriter-test.wav";
+  const Testing::ScratchDirectory scratch;
+  const auto path = scratch / "written.wav";
   const std::int16_t samples[] = {1, -2, 0x1234, -32768, 32767, 0};
   System::Sound::WavWriter::Write(path.string(), samples, 3, 2, 22050);
   std::ifstream file(path, std::ios::binary);
@@ -159,7 +160,6 @@ TEST(WavWriter, WritesTheFormatAndSamplesLittleEndian) {
       'd', 'a', 't', 'a', 12, 0, 0, 0,                                                      // 12 bytes
       1, 0, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0, 0};
   EXPECT_EQ(bytes, expected);
-  std::filesystem::remove(path);
   EXPECT_THROW(System::Sound::WavWriter::Write("/nonexistent-dir/x.wav", samples, 3, 2, 22050), std::runtime_error);
 }
 
