@@ -17,9 +17,10 @@
 
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/display/Direct3DFactory.h"
 
+using namespace Orvane;
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;

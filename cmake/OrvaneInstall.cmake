@@ -1,18 +1,44 @@
+# The installed package: liborvane with its public headers, liborvane-testing
+# with the instrumentation and the platform declarations, a CMake package
+# (Orvane::orvane, Orvane::testing) and pkg-config files (orvane,
+# orvane-testing).
 include(CMakePackageConfigHelpers)
 
-get_property(built_modules GLOBAL PROPERTY ORVANE_MODULES)
-set(all_targets orvane orvane_platform)
-foreach(m IN LISTS ORVANE_SYSTEM_MODULES ORVANE_LIBRARY_MODULES)
-  list(APPEND all_targets ${m})
+set(ORVANE_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/orvane-${PROJECT_VERSION})
+
+# Headers the library's own sources share, which a game never sees.
+set(ORVANE_PRIVATE_HEADERS
+  orvane/audio/AutoResetEvent.h orvane/audio/DirectSoundVolume.h orvane/audio/WidePath.h
+  orvane/graphics/LockedRows.h
+  host/BitmapStore.h host/PaintTarget.h host/TextLayout.h)
+
+file(GLOB_RECURSE orvane_public_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/base/*.h ${PROJECT_SOURCE_DIR}/orvane/*.h ${PROJECT_SOURCE_DIR}/host/*.h)
+list(FILTER orvane_public_headers EXCLUDE REGEX "/platform/")
+list(REMOVE_ITEM orvane_public_headers ${ORVANE_PRIVATE_HEADERS})
+file(GLOB_RECURSE orvane_testing_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/orvane/*/platform/*.h ${PROJECT_SOURCE_DIR}/orvane/platform/*.h
+  ${PROJECT_SOURCE_DIR}/testing/*.h)
+# The lists the package test compiles header by header.
+set_property(GLOBAL PROPERTY ORVANE_PUBLIC_HEADERS ${orvane_public_headers})
+set_property(GLOBAL PROPERTY ORVANE_TESTING_HEADERS ${orvane_testing_headers})
+
+foreach(h IN LISTS orvane_public_headers)
+  get_filename_component(dir ${h} DIRECTORY)
+  install(FILES ${h} DESTINATION ${ORVANE_INCLUDE_DIR}/${dir} COMPONENT devel)
+endforeach()
+foreach(h IN LISTS orvane_testing_headers)
+  get_filename_component(dir ${h} DIRECTORY)
+  install(FILES ${h} DESTINATION ${ORVANE_INCLUDE_DIR}/${dir} COMPONENT testing)
 endforeach()
 
-install(TARGETS ${all_targets} EXPORT OrvaneTargets
+install(TARGETS orvane orvane_testing EXPORT OrvaneTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY orvane host system DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvane-${PROJECT_VERSION}
-  FILES_MATCHING PATTERN "*.h")
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT devel
+  INCLUDES DESTINATION ${ORVANE_INCLUDE_DIR})
 install(EXPORT OrvaneTargets NAMESPACE Orvane:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvane)
 
+set(ORVANE_SHARED ${BUILD_SHARED_LIBS})
 configure_package_config_file(cmake/OrvaneConfig.cmake.in
   ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvane)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrvaneConfigVersion.cmake
@@ -20,25 +46,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrvaneConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake ${PROJECT_BINARY_DIR}/OrvaneConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvane)
 
-# pkg-config: the modules in link order, and the registration files kept.
-get_property(registrars GLOBAL PROPERTY ORVANE_REGISTRARS)
-set(pc_libs "")
-foreach(r IN LISTS registrars)
-  string(APPEND pc_libs " -Wl,-u,${r}")
-endforeach()
-# The static modules refer to one another in both directions of the layer
-# order, so they are linked as one group.
-string(APPEND pc_libs " -Wl,--start-group")
-foreach(m IN LISTS ORVANE_LIBRARY_MODULES)
-  if(m IN_LIST built_modules)
-    string(APPEND pc_libs " -l${m}")
-  endif()
-endforeach()
-foreach(m IN LISTS ORVANE_SYSTEM_MODULES)
-  if(m IN_LIST built_modules)
-    string(APPEND pc_libs " -l${m}")
-  endif()
-endforeach()
-string(APPEND pc_libs " -Wl,--end-group")
+# pkg-config. A shared library needs only itself; a static one brings its
+# components along (Requires.private, Libs.private).
+set(ORVANE_PC_REQUIRES sdl2 SDL2_image cairo pangocairo fluidsynth libavformat libavcodec libswresample
+    libavutil libhwy)
+list(JOIN ORVANE_PC_REQUIRES " " ORVANE_PC_REQUIRES)
 configure_file(cmake/orvane.pc.in ${PROJECT_BINARY_DIR}/orvane.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/orvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(cmake/orvane-testing.pc.in ${PROJECT_BINARY_DIR}/orvane-testing.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orvane.pc ${PROJECT_BINARY_DIR}/orvane-testing.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

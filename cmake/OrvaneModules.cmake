@@ -9,27 +9,20 @@ function(orvane_warnings target)
     -ffp-contract=off)
 endfunction()
 
-set_property(GLOBAL PROPERTY ORVANE_MODULES "")
-
-# REGISTERS <symbol>: the module registers classes with CoCreateInstance from
-# static objects in the file that defines <symbol> (an extern "C" int); every
-# program linking the module is made to keep that file.
+# orvane_module(<name> <dir> LINK <modules and components it calls>)
+# The folder's sources are compiled once, with hidden visibility, into an
+# object library <name>_objects; <name> is a static library of those objects
+# that carries the module's link dependencies, for the tests. The installed
+# library is made of the same objects.
 function(orvane_module name dir)
-  cmake_parse_arguments(ARG "" "REGISTERS" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC orvane_platform ${ARG_LINK})
-    orvane_warnings(${name})
-    set_property(GLOBAL APPEND PROPERTY ORVANE_MODULES ${name})
-    if(ARG_REGISTERS)
-      target_link_options(${name} INTERFACE "LINKER:-u,${ARG_REGISTERS}")
-      set_property(GLOBAL APPEND PROPERTY ORVANE_REGISTRARS ${ARG_REGISTERS})
-    endif()
-  else()
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE orvane_platform ${ARG_LINK})
-  endif()
+  add_library(${name}_objects OBJECT ${sources})
+  target_link_libraries(${name}_objects PUBLIC orvane_headers ${ARG_LINK})
+  set_target_properties(${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  orvane_warnings(${name}_objects)
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PUBLIC orvane_headers ${ARG_LINK})
 endfunction()
 
 # orvane_test(<name> <dir under tests/> LINK <modules...>)

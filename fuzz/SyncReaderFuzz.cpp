@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "orvane/audio/platform/WMSyncReader.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace {
 

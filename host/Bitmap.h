@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Export.h"
 #include "host/BitmapData.h"
 #include "host/Color.h"
 #include "host/Geometry.h"
@@ -21,7 +22,7 @@ namespace Orvane {
 
 class BitmapStore;
 
-class Bitmap {
+class ORVANE_API Bitmap {
  public:
   // Reads a PNG, BMP, JPEG or GIF file. A missing file raises
   // FileNotFoundException; a file that is not a readable picture raises

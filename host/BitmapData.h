@@ -4,11 +4,12 @@
 // may be negative in a block a caller builds itself).
 #include <cstdint>
 
+#include "base/Export.h"
 #include "host/PixelFormat.h"
 
 namespace Orvane {
 
-struct BitmapData {
+struct ORVANE_API BitmapData {
   std::uint8_t* Scan0 = nullptr;
   std::int32_t Stride = 0;
   std::int32_t Width = 0;

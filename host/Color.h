@@ -2,9 +2,11 @@
 // A colour as the game hands it to the library: four bytes, alpha first.
 #include <cstdint>
 
+#include "base/Export.h"
+
 namespace Orvane {
 
-class Color {
+class ORVANE_API Color {
  public:
   constexpr Color() noexcept = default;
 

@@ -4,8 +4,9 @@
 // rectangle of its parent's client area and has a handle of its own.
 #include <memory>
 
+#include "base/Export.h"
 #include "host/Geometry.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Handles.h"
 
 namespace Orvane::System::Window {
 class Window;
@@ -15,7 +16,7 @@ namespace Orvane {
 
 class Bitmap;
 
-class Control {
+class ORVANE_API Control {
  public:
   // A child control covering `bounds` of `parent`'s client area.
   Control(Control& parent, const Rectangle& bounds);

@@ -5,11 +5,12 @@
 // choice), so text always draws; Name() tells which face that is.
 #include <string>
 
+#include "base/Export.h"
 #include "host/FontStyle.h"
 
 namespace Orvane {
 
-class Font {
+class ORVANE_API Font {
  public:
   static constexpr float MaxSize = 16384.0f;
 

@@ -3,11 +3,12 @@
 // Show(); Close() (or the window's close button) ends it for good.
 #include <string>
 
+#include "base/Export.h"
 #include "host/Control.h"
 
 namespace Orvane {
 
-class Form : public Control {
+class ORVANE_API Form : public Control {
  public:
   explicit Form(const std::string& text = {}, Orvane::Size clientSize = {640, 480});
   ~Form() override;

@@ -2,27 +2,29 @@
 // Points, sizes and rectangles in pixels.
 #include <cstdint>
 
+#include "base/Export.h"
+
 namespace Orvane {
 
-struct Point {
+struct ORVANE_API Point {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   friend constexpr bool operator==(Point, Point) noexcept = default;
 };
 
-struct PointF {
+struct ORVANE_API PointF {
   float X = 0;
   float Y = 0;
   friend constexpr bool operator==(PointF, PointF) noexcept = default;
 };
 
-struct Size {
+struct ORVANE_API Size {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   friend constexpr bool operator==(Size, Size) noexcept = default;
 };
 
-struct SizeF {
+struct ORVANE_API SizeF {
   float Width = 0;
   float Height = 0;
   friend constexpr bool operator==(SizeF, SizeF) noexcept = default;
@@ -30,7 +32,7 @@ struct SizeF {
 
 // X, Y, Width, Height. Right and Bottom are 64-bit: X + Width can pass the
 // 32-bit range.
-struct Rectangle {
+struct ORVANE_API Rectangle {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   std::int32_t Width = 0;
@@ -57,7 +59,7 @@ struct Rectangle {
 inline constexpr Rectangle Rectangle::Empty{};
 
 // X, Y, Width, Height in single precision, for text layout boxes.
-struct RectangleF {
+struct ORVANE_API RectangleF {
   float X = 0;
   float Y = 0;
   float Width = 0;

@@ -24,12 +24,13 @@
 #include <memory>
 #include <string>
 
+#include "base/Export.h"
 #include "host/Color.h"
 #include "host/Font.h"
 #include "host/Geometry.h"
 #include "host/Pen.h"
 #include "host/SolidBrush.h"
-#include "orvane/platform/Gdi.h"
+#include "base/Handles.h"
 
 namespace Orvane {
 
@@ -37,7 +38,7 @@ class Bitmap;
 class BitmapStore;
 class PaintTarget;
 
-class Graphics {
+class ORVANE_API Graphics {
  public:
   // Coordinates beyond this many pixels from the origin, or not finite,
   // raise ArgumentOutOfRangeException.

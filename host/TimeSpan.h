@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/Export.h"
+
 namespace Orvane {
 
-class TimeSpan {
+class ORVANE_API TimeSpan {
  public:
   static constexpr std::int64_t TicksPerMillisecond = 10'000;
   static constexpr std::int64_t TicksPerSecond = 10'000'000;

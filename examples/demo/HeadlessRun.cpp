@@ -40,6 +40,10 @@ std::string PictureName(int frame) {
 
 }  // namespace
 
+std::filesystem::path HeadlessRun::MixPath(const Options& options) {
+  return std::filesystem::path(options.out) / "demo.wav";
+}
+
 int HeadlessRun::Run() {
   const std::filesystem::path out(options.out);
   std::filesystem::create_directories(out);
@@ -61,8 +65,8 @@ int HeadlessRun::Run() {
     pictures.push_back((out / PictureName(frame)).string());
     picture.Save(pictures.back());
   }
-  const std::string mix = (out / "demo.wav").string();
-  const double seconds = audio.Write(mix);
+  const std::string mix = MixPath(options).string();
+  const double seconds = audio.Seconds();
 
   std::printf("Headless run: %d frames at a fixed 60 per second, the scripted input, seed %u.\n", options.frames,
               Session::Seed);

@@ -4,6 +4,8 @@
 // files (what the window showed, read back with Control::DrawToBitmap),
 // the whole mix as a WAV file and what happened as a list of events, all in
 // the output folder. It prints where they are.
+#include <filesystem>
+
 #include "Options.h"
 
 namespace Demo {
@@ -14,6 +16,9 @@ class HeadlessRun {
  public:
   HeadlessRun(const Options& options, HeadlessAudio& audio) : options(options), audio(audio) {}
   int Run();
+
+  // Where the run's sound goes: demo.wav in the output folder.
+  static std::filesystem::path MixPath(const Options& options);
 
  private:
   const Options& options;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "HeadlessAudio.h"
 #include "HeadlessRun.h"
@@ -13,15 +14,15 @@
 
 namespace {
 
-// Headless setup, the only part below the library's interface: SDL's
-// off-screen video driver (also when a display is there but --headless was
-// given), with window pixels kept in plain memory rather than in a GPU
-// renderer that would load OpenGL for nothing, and the sound mixed frame by
-// frame into a recording.
+// Headless setup: SDL's off-screen video driver (also when a display is
+// there but --headless was given), with window pixels kept in plain memory
+// rather than in a GPU renderer that would load OpenGL for nothing, and the
+// sound mixed frame by frame into a WAV file.
 int RunHeadless(const Demo::Options& options) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-  Demo::HeadlessAudio audio;
+  std::filesystem::create_directories(options.out);
+  Demo::HeadlessAudio audio(Demo::HeadlessRun::MixPath(options).string());
   return Demo::HeadlessRun(options, audio).Run();
 }
 

@@ -11,6 +11,8 @@
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/WidePath.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "orvane/audio/platform/DirectSound.h"
+#include "orvane/audio/platform/WMSyncReader.h"
 
 namespace Orvane {
 

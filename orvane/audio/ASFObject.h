@@ -15,18 +15,20 @@
 #include <string>
 #include <thread>
 
+#include "base/Export.h"
 #include "host/TimeSpan.h"
 #include "orvane/audio/AudioObject.h"
-#include "orvane/audio/platform/DirectSound.h"
-#include "orvane/audio/platform/WMSyncReader.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane {
+
+struct IDirectSoundBuffer;
+struct IWMSyncReader;
 
 class AudioDevice;
 class AutoResetEvent;
 
-class ASFObject : public AudioObject {
+class ORVANE_API ASFObject : public AudioObject {
  public:
   // Opens `filePath` (UTF-8) and makes the stopped, silent buffer through
   // `dev`'s DirectSound object; `dev` is not used afterwards. `loopEnd` is
@@ -57,8 +59,8 @@ class ASFObject : public AudioObject {
   void EndPlayerThread() noexcept;
   void PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept;
   void Stream(AutoResetEvent& stop);
-  bool RefillHalf(DWORD half, DWORD halfBytes, HeldSample& sample);
-  bool FillRegion(BYTE* region, DWORD room, HeldSample& sample);
+  bool RefillHalf(std::uint32_t half, std::uint32_t halfBytes, HeldSample& sample);
+  bool FillRegion(std::uint8_t* region, std::uint32_t room, HeldSample& sample);
 
   ComPtr<IWMSyncReader> wmSyncReader;
   ComPtr<IDirectSoundBuffer> soundBuffer;

@@ -6,6 +6,8 @@
 #include "host/Form.h"
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "orvane/audio/platform/DirectMusic.h"
+#include "orvane/audio/platform/DirectSound.h"
 
 namespace Orvane {
 

@@ -7,16 +7,22 @@
 //   auto audio = std::make_shared<AudioDevice>(form);
 //   auto hit = std::make_shared<OneShotSound>(*audio, "hit.wav", 4);
 //   audio->SetVolume(0.8f);  // master volume
-#include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/audio/platform/DirectSound.h"
+#include "base/Export.h"
+#include "base/ComPtr.h"
 #include "orvane/lifetime/DisposableObject.h"
-#include "orvane/platform/ComPtr.h"
 
 namespace Orvane {
 
-class Form;
+struct IDirectMusic;
+struct IDirectMusicLoader;
+struct IDirectMusicPerformance;
+struct IDirectSound;
+struct IDirectSoundBuffer;
 
-class AudioDevice : public DisposableObject {
+class Form;
+struct PlatformAccess;
+
+class ORVANE_API AudioDevice : public DisposableObject {
  public:
   // Opens DirectSound and DirectMusic for the form's window. Raises the
   // status exception of the first call that fails, or Exception when no
@@ -28,6 +34,15 @@ class AudioDevice : public DisposableObject {
   float GetVolume();
   void SetVolume(float value);
 
+ protected:
+  void DisposeImpl(bool disposing) override;
+
+ private:
+  friend class ASFObject;
+  friend class MIDIObject;
+  friend class OneShotSound;
+  friend struct PlatformAccess;  // the test instrumentation's way in
+
   // For the library's sound classes. No reference is added: a class that
   // keeps an interface adds its own. Null after disposal.
   IDirectSound* GetDirectSound() const noexcept { return directSound.Get(); }
@@ -35,10 +50,6 @@ class AudioDevice : public DisposableObject {
   IDirectMusicPerformance* GetDirectMusicPerformance() const noexcept { return dmPerformance.Get(); }
   IDirectMusicLoader* GetDirectMusicLoader() const noexcept { return dmLoader.Get(); }
 
- protected:
-  void DisposeImpl(bool disposing) override;
-
- private:
   void Open(const Form& mainWindow);
   void ConnectSynthesizerPort(IDirectMusic* directMusic);
 

@@ -1,11 +1,12 @@
 #pragma once
 // The contract of every playable sound: play, stop, and a volume on the
 // library's scale from 0 (100 dB down) to 1 (full), linear in decibels.
+#include "base/Export.h"
 #include "orvane/lifetime/DisposableObject.h"
 
 namespace Orvane {
 
-class AudioObject : public DisposableObject {
+class ORVANE_API AudioObject : public DisposableObject {
  public:
   virtual void Play() = 0;
   virtual void Stop() = 0;

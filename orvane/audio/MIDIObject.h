@@ -9,16 +9,20 @@
 //   theme->Play();
 #include <string>
 
+#include "base/Export.h"
 #include "host/TimeSpan.h"
 #include "orvane/audio/AudioObject.h"
-#include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane {
 
+struct IDirectMusicPerformance;
+struct IDirectMusicSegment;
+struct IDirectSoundBuffer;
+
 class AudioDevice;
 
-class MIDIObject : public AudioObject {
+class ORVANE_API MIDIObject : public AudioObject {
  public:
   // Loads `filePath` (UTF-8; the loader gets at most its first 259 UTF-16
   // units) through `dev`'s loader. The positions are converted to music

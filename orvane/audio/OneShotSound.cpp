@@ -9,6 +9,7 @@
 #include "orvane/audio/WidePath.h"
 #include "orvane/audio/platform/Mmio.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "orvane/audio/platform/DirectSound.h"
 
 namespace Orvane {
 
@@ -19,8 +20,7 @@ constexpr FOURCC kFormat = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 
 // The device's DirectSound object; a disposed device has none.
-IDirectSound* DirectSoundOf(const AudioDevice& dev) {
-  IDirectSound* directSound = dev.GetDirectSound();
+IDirectSound* DirectSoundOf(IDirectSound* directSound) {
   if (!directSound) throw ObjectDisposedException();
   return directSound;
 }
@@ -79,9 +79,9 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
     desc.lpwfxFormat = &format;
     desc.guid3DAlgorithm = GUID_NULL;
     desc.dwReserved = 0;
-    ThrowExceptionForHR(DirectSoundOf(dev)->CreateSoundBuffer(&desc, soundBuffers[0].put(), nullptr));
+    ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->CreateSoundBuffer(&desc, soundBuffers[0].put(), nullptr));
     for (std::size_t i = 1; i < soundBuffers.size(); ++i)
-      ThrowExceptionForHR(DirectSoundOf(dev)->DuplicateSoundBuffer(soundBuffers[i - 1].Get(), soundBuffers[i].put()));
+      ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->DuplicateSoundBuffer(soundBuffers[i - 1].Get(), soundBuffers[i].put()));
 
     // The buffers share one sound memory: filling the last fills them all.
     IDirectSoundBuffer* last = soundBuffers.back().Get();

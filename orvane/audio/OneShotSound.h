@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "base/Export.h"
 #include "orvane/audio/AudioObject.h"
-#include "orvane/audio/platform/DirectSound.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane {
 
+struct IDirectSoundBuffer;
+
 class AudioDevice;
 
-class OneShotSound : public AudioObject {
+class ORVANE_API OneShotSound : public AudioObject {
  public:
   // Loads `filePath` (UTF-8), a RIFF WAVE file, through `dev`'s DirectSound
   // object; `dev` is not used afterwards. `multiplex`, the number of

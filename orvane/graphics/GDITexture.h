@@ -6,13 +6,14 @@
 // mask's alpha, cleared ones (every byte 0xFF) leave the destination alone.
 #include <memory>
 
+#include "base/Export.h"
 #include "orvane/graphics/Texture.h"
 
 namespace Orvane {
 
 class Graphics;
 
-class GDITexture : public Texture {
+class ORVANE_API GDITexture : public Texture {
  public:
   GDITexture(ComPtr<IDirectDrawSurface7>&& ddSurface, Orvane::Size surfaceSize, SurfaceKey);
   ~GDITexture() override;

@@ -13,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "base/Export.h"
 #include "host/Color.h"
 #include "host/Geometry.h"
-#include "orvane/graphics/platform/Direct3D7.h"
-#include "orvane/graphics/platform/DirectDraw7.h"
+#include "base/ComPtr.h"
 #include "orvane/lifetime/DisposableObject.h"
-#include "orvane/platform/ComPtr.h"
 
 namespace Orvane {
+
+struct IDirectDraw7;
+struct IDirectDrawSurface7;
+struct IDirectDrawClipper;
+struct IDirect3D7;
+struct IDirect3DDevice7;
 
 class Bitmap;
 class Control;
@@ -30,7 +35,7 @@ class GraphicObject;
 class RenderTarget;
 class Texture;
 
-class GraphicDevice : public DisposableObject {
+class ORVANE_API GraphicDevice : public DisposableObject {
  public:
   // The back buffers: one array that the device and the game share, so the
   // game sees the emptied slots after Dispose().
@@ -107,7 +112,7 @@ class GraphicDevice : public DisposableObject {
   void OpenDirectDraw();
   void Setup3DDevice();
   // Records one column of the block table as a state block.
-  DWORD RecordBlock(int column);
+  std::uint32_t RecordBlock(int column);
   void ApplySourceBlock(bool grey);
   void PaintVertices(std::span<const PointF> points, bool wholeDestination, Color c);
   struct TextureEdges {
@@ -115,7 +120,7 @@ class GraphicDevice : public DisposableObject {
   };
   // Raises InvalidOperationException when no source is prepared.
   TextureEdges SourceEdges(Rectangle source) const;
-  DWORD WaitDecision(DWORD whenIdle, DWORD whenBusy) const;
+  std::uint32_t WaitDecision(std::uint32_t whenIdle, std::uint32_t whenBusy) const;
 
   ComPtr<IDirectDraw7> directDraw;
   ComPtr<IDirectDrawSurface7> primarySurface;
@@ -127,9 +132,9 @@ class GraphicDevice : public DisposableObject {
   std::shared_ptr<RenderTarget> currentDest;
   std::shared_ptr<Texture> currentSrc;
   std::shared_ptr<Control> currentWindow;
-  DWORD defaultState = 0;
-  DWORD textureState = 0;
-  DWORD monotoneState = 0;
+  std::uint32_t defaultState = 0;
+  std::uint32_t textureState = 0;
+  std::uint32_t monotoneState = 0;
   bool monotone = false;
 };
 

@@ -3,6 +3,8 @@
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/Texture.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "orvane/graphics/platform/Direct3D7.h"
+#include "orvane/graphics/platform/DirectDraw7.h"
 
 namespace Orvane {
 

@@ -14,4 +14,10 @@ void FillWhite(const DDSURFACEDESC2& lock) noexcept;
 // keeps the picture upright. Rows and bytes the lock lacks are left out.
 void CopyBitmapRows(const BitmapData& bits, const DDSURFACEDESC2& lock) noexcept;
 
+// Copies a locked surface into a locked 32-bit ARGB bitmap, the other way:
+// 32-bit pixels as they are (opaque unless the format has alpha), 16-bit
+// R5G6B5 pixels widened to 8 bits a channel. Rows and bytes either side
+// lacks are left out.
+void CopySurfaceRows(const DDSURFACEDESC2& lock, BitmapData& bits) noexcept;
+
 }  // namespace Orvane

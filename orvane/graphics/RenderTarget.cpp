@@ -1,4 +1,6 @@
 #include "orvane/graphics/RenderTarget.h"
+#include "orvane/graphics/platform/Direct3D7.h"
+#include "orvane/graphics/platform/DirectDraw7.h"
 
 #include <utility>
 

@@ -1,4 +1,5 @@
 #include "orvane/input/JoyCaps.h"
+#include "orvane/input/platform/Joystick.h"
 
 #include <cstddef>
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "orvane/input/platform/Joystick.h"
+#include "base/Export.h"
 
 namespace Orvane {
 
-class JoyCaps {
+struct JOYCAPSW;
+
+class ORVANE_API JoyCaps {
  public:
   JoyCaps() = default;
   // Built by the library from a filled JOYCAPSW. The texts are read up to

@@ -1,4 +1,5 @@
 #include "orvane/input/JoyInfo.h"
+#include "orvane/input/platform/Joystick.h"
 
 namespace Orvane {
 

@@ -5,11 +5,13 @@
 // (JOY_POVCENTERED when centred). A plain value.
 #include <cstdint>
 
-#include "orvane/input/platform/Joystick.h"
+#include "base/Export.h"
 
 namespace Orvane {
 
-class JoyInfo {
+struct JOYINFOEX;
+
+class ORVANE_API JoyInfo {
  public:
   JoyInfo() = default;
   // Built by the library from a JOYINFOEX, each member taken bit for bit.

@@ -5,6 +5,7 @@
 // the joystick functions report it, without scaling or dead zones.
 #include <vector>
 
+#include "base/Export.h"
 #include "host/Form.h"
 #include "orvane/input/JoyCaps.h"
 #include "orvane/input/JoyInfo.h"
@@ -12,7 +13,7 @@
 
 namespace Orvane {
 
-class JoystickDevice : public DisposableObject {
+class ORVANE_API JoystickDevice : public DisposableObject {
  public:
   // Joystick 0, then joystick 1 if 0 answered; a new list at every call.
   static std::vector<JoyCaps> GetDevCaps();

@@ -6,13 +6,14 @@
 // bit of the key it asks for, whatever `newly` says.
 #include <bitset>
 
+#include "base/Export.h"
 #include "host/Form.h"
 #include "host/Keys.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Handles.h"
 
 namespace Orvane {
 
-class KeyboardDevice {
+class ORVANE_API KeyboardDevice {
  public:
   KeyboardDevice() = default;
 

@@ -8,9 +8,11 @@
 // calls of its bases' destructors no-ops.
 #include <utility>
 
+#include "base/Export.h"
+
 namespace Orvane {
 
-class DisposableObject {
+class ORVANE_API DisposableObject {
  public:
   DisposableObject(const DisposableObject&) = delete;
   DisposableObject& operator=(const DisposableObject&) = delete;

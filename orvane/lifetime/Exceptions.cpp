@@ -2,15 +2,24 @@
 
 #include <cstdio>
 
+#include "orvane/platform/ErrorInfo.h"
+
 namespace Orvane {
 
 namespace {
+
+// "DDERR_WASSTILLDRAWING (0x8876021C) from IDirectDrawSurface7::Blt": the
+// name and the call when the platform knows them, the code always.
 std::string StatusMessage(std::int32_t code) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Platform call failed with status 0x%08X.",
-                static_cast<unsigned>(static_cast<std::uint32_t>(code)));
+  const char* source = GetErrorSource(code);
+  const char* name = GetErrorName(code, source);
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(code)));
+  std::string text = name ? std::string(name) + " (" + number + ")" : "Status " + std::string(number);
+  if (source) text += std::string(" from ") + source;
   return text;
 }
+
 }  // namespace
 
 StatusException::StatusException(std::int32_t errorCode)
@@ -20,7 +29,8 @@ ObjectDisposedException::ObjectDisposedException(std::string objectName)
     : InvalidOperationException("Cannot access a disposed object."), objectName_(std::move(objectName)) {}
 
 FileNotFoundException::FileNotFoundException(std::string fileName)
-    : IOException("Unable to find the specified file."), fileName_(std::move(fileName)) {}
+    : IOException(fileName.empty() ? "Unable to find the specified file." : "Could not find file '" + fileName + "'.",
+                  std::move(fileName)) {}
 
 void ThrowExceptionForHR(std::int32_t code) {
   if (code < 0) throw StatusException(code);

@@ -7,9 +7,11 @@
 #include <exception>
 #include <string>
 
+#include "base/Export.h"
+
 namespace Orvane {
 
-class Exception : public std::exception {
+class ORVANE_API Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
   const char* what() const noexcept override { return message_.c_str(); }
@@ -20,7 +22,7 @@ class Exception : public std::exception {
 };
 
 // A platform call answered a failure status; ErrorCode() is that status.
-class StatusException : public Exception {
+class ORVANE_API StatusException : public Exception {
  public:
   explicit StatusException(std::int32_t errorCode);
   std::int32_t ErrorCode() const noexcept { return errorCode_; }
@@ -29,13 +31,13 @@ class StatusException : public Exception {
   std::int32_t errorCode_;
 };
 
-class InvalidOperationException : public Exception {
+class ORVANE_API InvalidOperationException : public Exception {
  public:
   explicit InvalidOperationException(std::string message) : Exception(std::move(message)) {}
 };
 
 // An operation was asked of an object that has released its resources.
-class ObjectDisposedException : public InvalidOperationException {
+class ORVANE_API ObjectDisposedException : public InvalidOperationException {
  public:
   explicit ObjectDisposedException(std::string objectName = {});
   const std::string& ObjectName() const noexcept { return objectName_; }
@@ -44,7 +46,7 @@ class ObjectDisposedException : public InvalidOperationException {
   std::string objectName_;
 };
 
-class ArgumentException : public Exception {
+class ORVANE_API ArgumentException : public Exception {
  public:
   ArgumentException(std::string message, std::string paramName)
       : Exception(std::move(message)), paramName_(std::move(paramName)) {}
@@ -54,7 +56,7 @@ class ArgumentException : public Exception {
   std::string paramName_;
 };
 
-class ArgumentNullException : public ArgumentException {
+class ORVANE_API ArgumentNullException : public ArgumentException {
  public:
   explicit ArgumentNullException(std::string paramName)
       : ArgumentException("Value cannot be null.", std::move(paramName)) {}
@@ -62,7 +64,7 @@ class ArgumentNullException : public ArgumentException {
 
 // ActualValue() holds the rejected value as it was passed (a float volume,
 // an int key code...), or nothing.
-class ArgumentOutOfRangeException : public ArgumentException {
+class ORVANE_API ArgumentOutOfRangeException : public ArgumentException {
  public:
   ArgumentOutOfRangeException(std::string paramName, std::any actualValue, std::string message)
       : ArgumentException(std::move(message), std::move(paramName)), actualValue_(std::move(actualValue)) {}
@@ -72,21 +74,23 @@ class ArgumentOutOfRangeException : public ArgumentException {
   std::any actualValue_;
 };
 
-class IOException : public Exception {
+// A file could not be read or written; FileName() is its path when known.
+class ORVANE_API IOException : public Exception {
  public:
-  explicit IOException(std::string message = "I/O error occurred.") : Exception(std::move(message)) {}
-};
-
-class FileNotFoundException : public IOException {
- public:
-  explicit FileNotFoundException(std::string fileName = {});
+  explicit IOException(std::string message = "I/O error occurred.", std::string fileName = {})
+      : Exception(std::move(message)), fileName_(std::move(fileName)) {}
   const std::string& FileName() const noexcept { return fileName_; }
 
  private:
   std::string fileName_;
 };
 
-class IndexOutOfRangeException : public Exception {
+class ORVANE_API FileNotFoundException : public IOException {
+ public:
+  explicit FileNotFoundException(std::string fileName = {});
+};
+
+class ORVANE_API IndexOutOfRangeException : public Exception {
  public:
   explicit IndexOutOfRangeException(std::string message = "Index was outside the bounds of the array.")
       : Exception(std::move(message)) {}
@@ -94,6 +98,6 @@ class IndexOutOfRangeException : public Exception {
 
 // Raises StatusException for a negative status; zero and positive codes
 // (success, including S_FALSE) return.
-void ThrowExceptionForHR(std::int32_t code);
+ORVANE_API void ThrowExceptionForHR(std::int32_t code);
 
 }  // namespace Orvane

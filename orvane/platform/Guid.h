@@ -2,6 +2,8 @@
 // Globally unique identifiers naming interfaces and classes.
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct GUID {
   std::uint32_t Data1;
   std::uint16_t Data2;
@@ -24,3 +26,5 @@ using REFCLSID = const GUID&;
 using REFGUID = const GUID&;
 
 inline constexpr GUID GUID_NULL{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+}  // namespace Orvane

@@ -2,6 +2,8 @@
 // Result codes shared by the multimedia functions (file I/O, joysticks).
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 using MMRESULT = UINT;
 
 inline constexpr MMRESULT MMSYSERR_BASE = 0;
@@ -17,3 +19,5 @@ inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;
 inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+
+}  // namespace Orvane

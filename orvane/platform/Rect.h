@@ -3,6 +3,8 @@
 // inclusive, right/bottom exclusive.
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct RECT {
   LONG left;
   LONG top;
@@ -16,3 +18,5 @@ struct POINT {
   LONG y;
 };
 static_assert(sizeof(POINT) == 8);
+
+}  // namespace Orvane

@@ -2,6 +2,8 @@
 // The counted-interface root and in-process object creation.
 #include "orvane/platform/Guid.h"
 
+namespace Orvane {
+
 inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Every platform interface derives from IUnknown. An interface names its own
@@ -24,3 +26,5 @@ inline constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HAND
 // REGDB_E_CLASSNOTREG; an outer object answers CLASS_E_NOAGGREGATION.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          void** ppv);
+
+}  // namespace Orvane

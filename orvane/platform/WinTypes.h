@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Handles.h"
+
+namespace Orvane {
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -24,12 +28,17 @@ using LONGLONG = std::int64_t;
 using QWORD = std::uint64_t;
 using REFERENCE_TIME = std::int64_t;
 
-// An opaque window handle. The window system maps it back to its window.
-struct HWND__;
-using HWND = HWND__*;
 
+// GLib spells these two as macros; ours stay constants, and the macros (if
+// any) come back after them with the same values.
+#pragma push_macro("TRUE")
+#pragma push_macro("FALSE")
+#undef TRUE
+#undef FALSE
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
+#pragma pop_macro("FALSE")
+#pragma pop_macro("TRUE")
 
 // Status codes are built from their published unsigned spelling.
 constexpr HRESULT MakeHResult(std::uint32_t bits) noexcept { return static_cast<HRESULT>(bits); }
@@ -51,3 +60,5 @@ inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHResult(0x80040110u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154u);
+
+}  // namespace Orvane

@@ -1,19 +1,20 @@
 #pragma once
-// CoCreateInstance's class table. Each system subsystem registers the
-// classes it implements from a static ClassRegistrar.
-#include <functional>
+// CoCreateInstance's lookup: a table of the classes that can be made, each
+// with the function that makes it and answers the asked interface.
+#include <span>
 
 #include "orvane/platform/Unknown.h"
 
 namespace Orvane::System::Com {
 
-// Makes an object of the class and answers the asked interface.
-using ClassFactory = std::function<HRESULT(REFIID riid, void** ppv)>;
-
-void RegisterClass(const CLSID& clsid, ClassFactory factory);
-
-struct ClassRegistrar {
-  ClassRegistrar(const CLSID& clsid, ClassFactory factory) { RegisterClass(clsid, std::move(factory)); }
+struct ClassEntry {
+  CLSID clsid;
+  HRESULT (*create)(REFIID riid, void** ppv);
 };
+
+// CoCreateInstance over `classes`: checks its arguments, consults the fault
+// plan and records the call as "CoCreateInstance".
+HRESULT CreateInstance(std::span<const ClassEntry> classes, REFCLSID rclsid, IUnknown* outer, DWORD context,
+                       REFIID riid, void** ppv) noexcept;
 
 }  // namespace Orvane::System::Com

@@ -3,10 +3,10 @@
 namespace Orvane::System::Com {
 
 ObjectBase::ObjectBase(const char* className) noexcept : className_(className) {
-  if (Instrumentation::Enabled()) {
+  if (Observer* observer = Hook::Installed()) {
     try {
-      Ledger::Track(this);
-      tracked_ = true;
+      observer->Track(*this);
+      tracker_ = observer;
     } catch (...) {
     }
   }
@@ -16,12 +16,12 @@ ObjectBase::ObjectBase(const char* className) noexcept : className_(className) {
 // the last Release came while instrumentation was off: the ledger must not
 // keep the pointer.
 ObjectBase::~ObjectBase() {
-  if (tracked_) Ledger::Forget(this);
+  if (tracker_) tracker_->Forget(*this);
 }
 
 ULONG ObjectBase::AddRefImpl() noexcept {
   if (IsFinallyReleased()) {
-    Ledger::ReportProblem("AddRef after final Release", className_);
+    if (Observer* observer = Hook::Installed()) observer->ReportProblem("AddRef after final Release", className_);
     return 0;
   }
   return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -31,13 +31,14 @@ ULONG ObjectBase::ReleaseImpl() noexcept {
   ULONG current = refs_.load(std::memory_order_acquire);
   do {
     if (current == 0) {
-      Ledger::ReportProblem("extra Release", className_);
+      if (Observer* observer = Hook::Installed()) observer->ReportProblem("extra Release", className_);
       return 0;
     }
   } while (!refs_.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel));
-  if (Instrumentation::Enabled() && Trace::RecordsReleases()) {
+  Observer* observer = Hook::Installed();
+  if (observer && observer->RecordsReleases()) {
     try {
-      Trace::Record({std::string(className_) + "::Release", "refs=" + std::to_string(current - 1), S_OK});
+      observer->Record(std::string(className_) + "::Release", "refs=" + std::to_string(current - 1), S_OK);
     } catch (...) {
     }
   }
@@ -45,8 +46,8 @@ ULONG ObjectBase::ReleaseImpl() noexcept {
 
   released_.store(true, std::memory_order_release);
   ReleaseResources();
-  if (Instrumentation::Enabled())
-    Ledger::Retire(this);
+  if (observer)
+    observer->Retire(*this);
   else
     delete this;
   return 0;

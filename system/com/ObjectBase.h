@@ -10,7 +10,8 @@
 #include <type_traits>
 
 #include "orvane/platform/Unknown.h"
-#include "system/com/Instrumentation.h"
+#include "base/Export.h"
+#include "system/com/Hook.h"
 
 namespace Orvane::System::Com {
 
@@ -46,7 +47,7 @@ HRESULT StatusOf(Body&& body) noexcept {
   }
 }
 
-class ObjectBase {
+class ORVANE_API ObjectBase {
  public:
   explicit ObjectBase(const char* className) noexcept;
   ObjectBase(const ObjectBase&) = delete;
@@ -76,13 +77,14 @@ class ObjectBase {
   // instrumentation is on).
   template <class Args, class Body>
   HRESULT Entry(const char* method, Args&& describeArguments, Body&& body) noexcept {
-    if (!Instrumentation::Enabled() || Instrumentation::ThreadQuiet()) return StatusOf(body);
+    Observer* observer = Hook::Active();
+    if (!observer) return Noted(method, StatusOf(body));
     HRESULT result;
     if (IsFinallyReleased()) {
-      Ledger::ReportProblem("call after final Release", method);
+      observer->ReportProblem("call after final Release", method);
       result = E_UNEXPECTED;
     } else {
-      result = FaultPlan::Consult(method);
+      result = StatusOf([&] { return observer->Consult(method); });
       if (result == S_OK) result = StatusOf(body);
     }
     std::string arguments;
@@ -90,17 +92,19 @@ class ObjectBase {
       arguments = describeArguments();
     } catch (...) {
     }
-    try {
-      Trace::Record({method, std::move(arguments), result});
-    } catch (...) {
-    }
-    return result;
+    Hook::Record(method, std::move(arguments), result);
+    return Noted(method, result);
   }
 
  private:
+  static HRESULT Noted(const char* method, HRESULT result) noexcept {
+    if (FAILED(result)) Hook::NoteFailure(method, result);
+    return result;
+  }
+
   std::atomic<ULONG> refs_{1};
   std::atomic<bool> released_{false};
-  bool tracked_ = false;  // in the ledger since construction
+  Observer* tracker_ = nullptr;  // the observer that watches it since construction (never destroyed)
   const char* className_;
 };
 

@@ -2,7 +2,7 @@
 // The Direct3D 7 side of a DirectDraw object: it makes 3-D devices on the
 // object's 3-D capable surfaces.
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::System::Display {

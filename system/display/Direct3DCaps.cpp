@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/display/raster/PixelPipeline.h"
 #include "system/display/raster/TriangleSetup.h"
 
@@ -12,7 +12,7 @@ namespace {
 std::atomic<DWORD>& Withheld() {
   static std::atomic<DWORD>* withheld = [] {
     auto* created = new std::atomic<DWORD>(0);
-    Com::Instrumentation::OnReset([created] { created->store(0); });
+    Com::Hook::OnReset([created] { created->store(0); });
     return created;
   }();
   return *withheld;

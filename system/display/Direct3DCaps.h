@@ -2,7 +2,7 @@
 // What the 3-D device reports it can do, with a switch for tests that
 // withholds texture operations (as a device without them would): the caps
 // then lack them and draws that use them are refused.
-// Instrumentation::Reset() puts the switch back.
+// The instrumentation's reset puts the switch back.
 #include "orvane/graphics/platform/Direct3D7.h"
 
 namespace Orvane::System::Display {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 #include "system/display/StateBlock.h"
 #include "system/display/SurfaceAccess.h"

@@ -3,7 +3,9 @@
 // QueryInterface(IID_IDirect3D7) with an object made here.
 #include "orvane/platform/Unknown.h"
 
+namespace Orvane {
 struct IDirectDraw7;
+}
 
 namespace Orvane::System::Display {
 

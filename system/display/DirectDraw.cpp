@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "system/com/ClassTable.h"
 #include "system/display/Clipper.h"
 #include "system/display/Direct3DFactory.h"
 #include "system/display/DisplayHardware.h"
@@ -15,24 +14,11 @@
 #include "system/window/VideoSystem.h"
 #include "system/window/Window.h"
 
-// The display classes CoCreateInstance makes; every program linking the
-// display module keeps this file for the sake of the registrars below.
-extern "C" {
-int orvane_display_classes = 0;
-}
-
 namespace Orvane::System::Display {
 
 namespace {
 
 using Com::Fail;
-
-const Com::ClassRegistrar registerDirectDraw(CLSID_DirectDraw, [](REFIID riid, void** ppv) {
-  return Com::CreateAndQuery<DirectDraw>(riid, ppv);
-});
-const Com::ClassRegistrar registerDirectDraw7(CLSID_DirectDraw7, [](REFIID riid, void** ppv) {
-  return Com::CreateAndQuery<DirectDraw>(riid, ppv);
-});
 
 // Largest side and largest pixel block of a surface.
 constexpr DWORD kMaxSide = 16384;

@@ -7,7 +7,7 @@
 // level puts the window given full-screen; SetDisplayMode then sets the
 // mode its primary surface has (the window shows it over the whole screen).
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::System::Display {

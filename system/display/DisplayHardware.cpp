@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/window/VideoSystem.h"
 
 namespace Orvane::System::Display {
@@ -22,7 +22,7 @@ struct State {
 State& state() {
   static State* s = [] {
     auto* created = new State;
-    Com::Instrumentation::OnReset([created] {
+    Com::Hook::OnReset([created] {
       std::lock_guard lock(created->mutex);
       created->offered.reset();
       created->primaryBusy = false;

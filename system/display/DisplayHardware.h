@@ -1,7 +1,7 @@
 #pragma once
 // What the simulated display hardware offers, with switches for tests: the
 // display modes SetDisplayMode accepts, and a blitter that stays busy.
-// Instrumentation::Reset() puts every switch back to its default.
+// The instrumentation's reset puts every switch back to its default.
 #include <vector>
 
 #include "system/display/DisplayMode.h"

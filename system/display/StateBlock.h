@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane::System::Display {
 

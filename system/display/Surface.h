@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 #include "system/display/SurfaceAccess.h"
 

@@ -6,28 +6,20 @@
 #include <string_view>
 
 #include "orvane/audio/platform/WMSyncReader.h"
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/media/SyncReader.h"
+
+namespace Orvane {
 
 namespace {
 
 using namespace Orvane::System;
 
-HRESULT Planned(const char* function) noexcept {
-  if (!Com::Instrumentation::Enabled() || Com::Instrumentation::ThreadQuiet()) return S_OK;
-  try {
-    return Com::FaultPlan::Consult(function);
-  } catch (...) {
-    return S_OK;
-  }
-}
+using Com::Hook;
 
 HRESULT Record(const char* function, HRESULT result) noexcept {
-  if (!Com::Instrumentation::Enabled() || Com::Instrumentation::ThreadQuiet()) return result;
-  try {
-    Com::Trace::Record({function, {}, result});
-  } catch (...) {
-  }
+  Hook::Record(function, {}, result);
+  if (FAILED(result)) Hook::NoteFailure(function, result);
   return result;
 }
 
@@ -49,7 +41,7 @@ bool HandledExtension(std::u16string_view name) {
 
 HRESULT WMCreateSyncReader(IUnknown* /*pUnkCert*/, DWORD /*dwRights*/, IWMSyncReader** ppSyncReader) {
   constexpr const char* kFunction = "WMCreateSyncReader";
-  if (HRESULT planned = Planned(kFunction); planned != S_OK) return Record(kFunction, planned);
+  if (HRESULT planned = Hook::Planned(kFunction); planned != S_OK) return Record(kFunction, planned);
   if (!ppSyncReader) return Record(kFunction, E_POINTER);
   *ppSyncReader = nullptr;
   try {
@@ -62,7 +54,9 @@ HRESULT WMCreateSyncReader(IUnknown* /*pUnkCert*/, DWORD /*dwRights*/, IWMSyncRe
 
 HRESULT WMCheckURLExtension(LPCWSTR pwszURL) {
   constexpr const char* kFunction = "WMCheckURLExtension";
-  if (HRESULT planned = Planned(kFunction); planned != S_OK) return Record(kFunction, planned);
+  if (HRESULT planned = Hook::Planned(kFunction); planned != S_OK) return Record(kFunction, planned);
   if (!pwszURL) return Record(kFunction, E_INVALIDARG);
   return Record(kFunction, HandledExtension(pwszURL) ? S_OK : NS_E_INVALID_NAME);
 }
+
+}  // namespace Orvane

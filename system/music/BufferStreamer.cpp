@@ -87,7 +87,7 @@ void BufferStreamer::WaitForAll() {
 
 void BufferStreamer::Run() {
   // The buffer calls of this thread stay out of a test's trace and fault plan.
-  Com::Instrumentation::SetThreadQuiet(true);
+  Com::Hook::SetThreadQuiet(true);
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     lock.unlock();

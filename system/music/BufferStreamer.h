@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "orvane/audio/platform/DirectSound.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane::System::Music {
 

@@ -2,7 +2,7 @@
 // The DirectMusic object (CLSID_DirectMusic): lists the ports of
 // PortCatalog and creates them.
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::System::Music {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::System::Music {

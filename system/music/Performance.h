@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/Sequencer.h"
 #include "system/music/SynthesizerLink.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 
 namespace Orvane::System::Music {
 
@@ -22,7 +22,7 @@ struct State {
 State& state() {
   static State* s = [] {
     auto* created = new State;
-    Com::Instrumentation::OnReset([created] {
+    Com::Hook::OnReset([created] {
       std::lock_guard lock(created->mutex);
       created->ports = PortCatalog::Standard();
     });

@@ -2,7 +2,7 @@
 // The music ports this system offers, in enumeration order. By default, as
 // on real systems, an external MIDI output port comes first, then the
 // software synthesizer, the only port with DMUS_PC_DIRECTSOUND. Tests may
-// replace the list; Instrumentation::Reset restores it.
+// replace the list; the instrumentation's reset restores it.
 #include <string>
 #include <vector>
 

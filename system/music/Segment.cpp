@@ -1,6 +1,6 @@
 #include "system/music/Segment.h"
 
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/music/Performance.h"
 
 namespace Orvane::System::Music {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/Sequencer.h"
 

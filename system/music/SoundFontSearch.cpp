@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 
 namespace Orvane::System::Music {
 
@@ -21,7 +21,7 @@ struct State {
 State& state() {
   static State* s = [] {
     auto* created = new State;
-    Com::Instrumentation::OnReset([created] {
+    Com::Hook::OnReset([created] {
       std::lock_guard lock(created->mutex);
       created->candidates = StandardPaths();
     });

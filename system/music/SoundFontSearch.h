@@ -1,7 +1,7 @@
 #pragma once
 // Where the synthesizer looks for its General MIDI SoundFont: the standard
 // Debian paths, the fuller FluidR3 set first. Tests may replace the list
-// (an empty one: no SoundFont); Instrumentation::Reset restores it.
+// (an empty one: no SoundFont); the instrumentation's reset restores it.
 #include <string>
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/BufferStreamer.h"
 #include "system/music/FluidSynthesizer.h"

@@ -6,10 +6,17 @@
 
 namespace Orvane::System::Sound {
 
+ManualClock::ManualClock() = default;
+
+ManualClock::ManualClock(const std::string& wavPath) : wav_(std::make_unique<WavWriter>(wavPath, 2, Mixer::kRate)) {}
+
+ManualClock::~ManualClock() = default;
+
 std::vector<std::int16_t> ManualClock::Advance(std::size_t frames) {
   std::vector<std::int16_t> out(2 * frames);
   std::lock_guard lock(mutex_);
   if (mixer_) mixer_->Render(out.data(), frames);
+  if (wav_) wav_->Append(out.data(), frames);
   return out;
 }
 

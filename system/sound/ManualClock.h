@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "system/sound/WavWriter.h"
 
 namespace Orvane::System::Sound {
 
@@ -15,6 +17,12 @@ class Mixer;
 
 class ManualClock {
  public:
+  ManualClock();
+  // Also writes every frame it mixes to a WAV file at `wavPath`, as it goes.
+  // Throws std::runtime_error when the file cannot be created.
+  explicit ManualClock(const std::string& wavPath);
+  ~ManualClock();
+
   // The frames just mixed, interleaved stereo. While no device is attached
   // (none opened yet, or its DirectSound object is gone) the output is silence.
   std::vector<std::int16_t> Advance(std::size_t frames);
@@ -29,6 +37,7 @@ class ManualClock {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<Mixer> mixer_;
+  std::unique_ptr<WavWriter> wav_;
 };
 
 }  // namespace Orvane::System::Sound

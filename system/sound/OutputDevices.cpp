@@ -7,6 +7,7 @@
 #include "system/sound/Mixer.h"
 #include "system/sound/RealTimeOutput.h"
 #include "system/sound/SdlOutput.h"
+#include "system/sound/WavWriter.h"
 
 namespace Orvane::System::Sound {
 
@@ -21,7 +22,17 @@ std::unique_ptr<OutputDevice> OpenNull(const std::shared_ptr<Mixer>& mixer, cons
   return std::make_unique<RealTimeOutput>(mixer);
 }
 std::unique_ptr<OutputDevice> OpenCapture(const std::shared_ptr<Mixer>& mixer, const OutputChoice& choice) {
-  return std::make_unique<RealTimeOutput>(mixer, choice.recording, choice.wavPath);
+  std::unique_ptr<WavWriter> wav;
+  if (!choice.wavPath.empty()) {
+    try {
+      wav = std::make_unique<WavWriter>(choice.wavPath, 2, Mixer::kRate);
+    } catch (const std::runtime_error&) {
+      return nullptr;
+    }
+  }
+  auto recording = choice.recording;
+  if (!recording && !wav) recording = std::make_shared<Recording>();
+  return std::make_unique<RealTimeOutput>(mixer, std::move(recording), std::move(wav));
 }
 std::unique_ptr<OutputDevice> OpenManual(const std::shared_ptr<Mixer>& mixer, const OutputChoice& choice) {
   if (!choice.clock) return nullptr;
@@ -53,7 +64,7 @@ std::unique_ptr<OutputDevice> OpenNamed(std::string_view name, const std::shared
 }  // namespace
 
 std::unique_ptr<OutputDevice> OutputDevices::Open(const std::shared_ptr<Mixer>& mixer, const OutputChoice& choice) {
-  if (!choice.device.empty()) return OpenNamed(choice.device, mixer, choice);
+  if (!choice.device.empty() && choice.device != "default") return OpenNamed(choice.device, mixer, choice);
   if (auto sdl = OpenNamed("sdl", mixer, choice)) return sdl;
   return OpenNamed(choice.wavPath.empty() ? "null" : "capture", mixer, choice);
 }

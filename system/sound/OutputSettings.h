@@ -12,14 +12,16 @@
 namespace Orvane::System::Sound {
 
 struct OutputChoice {
-  // "" (the default): SDL2 if it opens a device; otherwise a capture device
-  // writing `wavPath` if one is given, else the null device.
+  // "" (nothing chosen: the environment decides, see Chosen) or "default":
+  // SDL2 if it opens a device; otherwise a capture device writing `wavPath`
+  // if one is given, else the null device.
   // "sdl", "null", "capture", "manual": that device; initialisation fails
   // when it cannot be opened.
   std::string device;
-  // capture: the WAV file written when the device closes.
+  // capture: the WAV file written as the mix plays.
   std::string wavPath;
-  // capture: where the mix is recorded (one is made when null).
+  // capture: where the mix is recorded in memory (one is made when there is
+  // neither this nor a WAV file).
   std::shared_ptr<Recording> recording;
   // manual: the clock the test advances (required).
   std::shared_ptr<ManualClock> clock;
@@ -45,6 +47,10 @@ struct OutputChoice {
 class OutputSettings {
  public:
   static void Choose(OutputChoice choice);
+  // The choice made in code; without one (the default), the one the
+  // environment makes: ORVANE_AUDIO=null for the null device,
+  // ORVANE_AUDIO=wav:PATH for a capture to PATH, ORVANE_AUDIO=sdl for SDL2
+  // only.
   static OutputChoice Chosen();
   // Back to the default; runs at every instrumentation reset.
   static void ChooseDefault();

@@ -14,10 +14,8 @@ RealTimeOutput::RealTimeOutput(std::shared_ptr<Mixer> mixer) : mixer_(std::move(
 }
 
 RealTimeOutput::RealTimeOutput(std::shared_ptr<Mixer> mixer, std::shared_ptr<Recording> recording,
-                               std::string wavPath)
-    : mixer_(std::move(mixer)),
-      recording_(recording ? std::move(recording) : std::make_shared<Recording>()),
-      wavPath_(std::move(wavPath)) {
+                               std::unique_ptr<WavWriter> wav)
+    : mixer_(std::move(mixer)), recording_(std::move(recording)), wav_(std::move(wav)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -28,13 +26,15 @@ RealTimeOutput::~RealTimeOutput() {
   }
   wake_.notify_all();
   thread_.join();
-  if (recording_ && !wavPath_.empty()) {
-    try {
-      const auto samples = recording_->Samples();
-      WavWriter::Write(wavPath_, samples.data(), samples.size() / 2, 2, Mixer::kRate);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "sound capture: %s\n", e.what());
-    }
+}
+
+// A file that cannot be written stops the file capture, not the sound.
+void RealTimeOutput::Capture(const std::int16_t* chunk, std::size_t frames) noexcept {
+  try {
+    wav_->Append(chunk, frames);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sound capture: %s\n", e.what());
+    wav_.reset();
   }
 }
 
@@ -66,6 +66,7 @@ void RealTimeOutput::Run() {
       for (; mixed + kChunk <= due; mixed += kChunk) {
         mixer_->Render(chunk, kChunk);
         if (recording_) recording_->Append(chunk, kChunk);
+        if (wav_) Capture(chunk, kChunk);
       }
     }
     lock.lock();

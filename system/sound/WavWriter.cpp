@@ -1,5 +1,6 @@
 #include "system/sound/WavWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -31,36 +32,77 @@ class Bytes {
 };
 }  // namespace
 
-void WavWriter::Write(const std::string& path, const std::int16_t* samples, std::size_t frames,
-                      std::uint16_t channels, std::uint32_t samplesPerSec) {
-  const std::uint64_t dataBytes = std::uint64_t{frames} * channels * 2;
-  if (channels == 0 || dataBytes > std::numeric_limits<std::uint32_t>::max() - 44)
-    throw std::runtime_error("WAV file too large or without channels: " + path);
+WavWriter::WavWriter(const std::string& path, std::uint16_t channels, std::uint32_t samplesPerSec)
+    : path_(path), file_(std::fopen(path.c_str(), "wb"), &std::fclose), channels_(channels),
+      samplesPerSec_(samplesPerSec) {
+  if (channels == 0) throw std::runtime_error("WAV file without channels: " + path);
+  if (!file_) throw std::runtime_error("cannot create " + path);
+  WriteHeader();
+}
+
+WavWriter::~WavWriter() {
+  if (!file_) return;
+  try {
+    Close();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+void WavWriter::WriteHeader() {
   std::array<unsigned char, 44> header{};
   Bytes h(header.data());
   h.Tag("RIFF");
-  h.U32(static_cast<std::uint32_t>(36 + dataBytes));
+  h.U32(static_cast<std::uint32_t>(36 + dataBytes_));
   h.Tag("WAVE");
   h.Tag("fmt ");
   h.U32(16);
   h.U16(1);  // PCM
-  h.U16(channels);
-  h.U32(samplesPerSec);
-  h.U32(samplesPerSec * channels * 2);
-  h.U16(channels * 2u);
+  h.U16(channels_);
+  h.U32(samplesPerSec_);
+  h.U32(samplesPerSec_ * channels_ * 2);
+  h.U16(channels_ * 2u);
   h.U16(16);
   h.Tag("data");
-  h.U32(static_cast<std::uint32_t>(dataBytes));
+  h.U32(static_cast<std::uint32_t>(dataBytes_));
+  const bool written = std::fseek(file_.get(), 0, SEEK_SET) == 0 &&
+                       std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size() &&
+                       std::fseek(file_.get(), 0, SEEK_END) == 0;
+  if (!written) throw std::runtime_error("cannot write " + path_);
+  sinceHeader_ = 0;
+}
 
-  std::vector<unsigned char> body(static_cast<std::size_t>(dataBytes));
-  Bytes b(body.data());
-  for (std::size_t i = 0; i < frames * channels; ++i) b.U16(static_cast<std::uint16_t>(samples[i]));
+void WavWriter::Append(const std::int16_t* samples, std::size_t frames) {
+  if (!file_) throw std::runtime_error("WAV file already closed: " + path_);
+  const std::uint64_t bytes = std::uint64_t{frames} * channels_ * 2;
+  if (bytes > std::numeric_limits<std::uint32_t>::max() - 44 - dataBytes_)
+    throw std::runtime_error("WAV file too large: " + path_);
+  unsigned char block[4096];
+  std::size_t at = 0;
+  const std::size_t count = frames * channels_;
+  while (at < count) {
+    const std::size_t n = std::min<std::size_t>(count - at, sizeof block / 2);
+    Bytes b(block);
+    for (std::size_t i = 0; i < n; ++i) b.U16(static_cast<std::uint16_t>(samples[at + i]));
+    if (std::fwrite(block, 2, n, file_.get()) != n) throw std::runtime_error("cannot write " + path_);
+    at += n;
+  }
+  dataBytes_ += bytes;
+  sinceHeader_ += frames;
+  if (sinceHeader_ >= samplesPerSec_) WriteHeader();
+}
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot create " + path);
-  const bool written = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size() &&
-                       std::fwrite(body.data(), 1, body.size(), file.get()) == body.size();
-  if (!written || std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + path);
+void WavWriter::Close() {
+  if (!file_) return;
+  WriteHeader();
+  if (std::fclose(file_.release()) != 0) throw std::runtime_error("cannot write " + path_);
+}
+
+void WavWriter::Write(const std::string& path, const std::int16_t* samples, std::size_t frames,
+                      std::uint16_t channels, std::uint32_t samplesPerSec) {
+  WavWriter writer(path, channels, samplesPerSec);
+  writer.Append(samples, frames);
+  writer.Close();
 }
 
 }  // namespace Orvane::System::Sound

@@ -3,4 +3,8 @@
 #include "orvane/input/platform/WinUser.h"
 #include "system/window/KeyboardState.h"
 
-SHORT GetAsyncKeyState(int vKey) { return Orvane::System::Window::KeyboardState::Query(vKey); }
+namespace Orvane {
+
+SHORT GetAsyncKeyState(int vKey) { return System::Window::KeyboardState::Query(vKey); }
+
+}  // namespace Orvane

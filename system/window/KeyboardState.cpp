@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "orvane/input/platform/WinUser.h"
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/window/KeyboardMap.h"
 
 namespace Orvane::System::Window {
@@ -33,7 +33,7 @@ KeyTable& Table() {
   // Never destroyed: the event pump may run during static destruction.
   static KeyTable* table = [] {
     auto* t = new KeyTable;
-    Com::Instrumentation::OnReset([] { KeyboardState::ReleaseAll(); });
+    Com::Hook::OnReset([] { KeyboardState::ReleaseAll(); });
     return t;
   }();
   return *table;

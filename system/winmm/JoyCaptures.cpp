@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/window/Window.h"
 
 namespace Orvane::System::Winmm {
@@ -10,7 +10,7 @@ namespace Orvane::System::Winmm {
 JoyCaptures& JoyCaptures::Instance() {
   static JoyCaptures* captures = [] {
     auto* c = new JoyCaptures;
-    Com::Instrumentation::OnReset([c] {
+    Com::Hook::OnReset([c] {
       std::lock_guard lock(c->mutex_);
       c->captures_.fill({});
     });

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 
 namespace Orvane::System::Winmm {
 
@@ -74,7 +74,7 @@ JoyDevices& JoyDevices::Instance() {
   // Never destroyed: joysticks may be polled from static destructors.
   static JoyDevices* devices = [] {
     auto* d = new JoyDevices;
-    Com::Instrumentation::OnReset([d] {
+    Com::Hook::OnReset([d] {
       std::lock_guard lock(d->mutex_);
       d->CloseAll();
     });

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "orvane/input/platform/Joystick.h"
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/winmm/JoyCaptures.h"
 #include "system/winmm/JoyDevices.h"
+
+namespace Orvane {
 
 namespace {
 
@@ -26,18 +28,15 @@ MMRESULT Run(Body& body) noexcept {
 
 template <class Describe, class Body>
 MMRESULT Call(const char* function, Describe&& describe, Body&& body) noexcept {
-  if (!Com::Instrumentation::Enabled()) return Run(body);
-  MMRESULT result;
-  try {
-    result = static_cast<MMRESULT>(Com::FaultPlan::Consult(function));
-  } catch (...) {
-    result = MMSYSERR_NOERROR;
-  }
+  if (!Com::Hook::Active()) return Run(body);
+  MMRESULT result = static_cast<MMRESULT>(Com::Hook::Planned(function));
   if (result == MMSYSERR_NOERROR) result = Run(body);
+  std::string arguments;
   try {
-    Com::Trace::Record({function, describe(), static_cast<HRESULT>(result)});
+    arguments = describe();
   } catch (...) {
   }
+  Com::Hook::Record(function, std::move(arguments), static_cast<HRESULT>(result));
   return result;
 }
 
@@ -88,3 +87,5 @@ MMRESULT joyReleaseCapture(UINT uJoyID) {
         return Winmm::JoyCaptures::Instance().Release(uJoyID);
       });
 }
+
+}  // namespace Orvane

@@ -9,10 +9,12 @@
 #include <limits>
 #include <new>
 
-#include "system/com/Instrumentation.h"
+#include "system/com/Hook.h"
 #include "system/winmm/MmioChunks.h"
 #include "system/winmm/MmioHandles.h"
 #include "system/winmm/MmioPath.h"
+
+namespace Orvane {
 
 namespace {
 
@@ -20,22 +22,9 @@ using namespace Orvane::System;
 using Winmm::MmioFile;
 using Winmm::MmioHandles;
 
-HRESULT Planned(const char* method) noexcept {
-  if (!Com::Instrumentation::Enabled()) return S_OK;
-  try {
-    return Com::FaultPlan::Consult(method);
-  } catch (...) {
-    return S_OK;
-  }
-}
+HRESULT Planned(const char* method) noexcept { return Com::Hook::Planned(method); }
 
-void Record(const char* method, HRESULT result) noexcept {
-  if (!Com::Instrumentation::Enabled()) return;
-  try {
-    Com::Trace::Record({method, {}, result});
-  } catch (...) {
-  }
-}
+void Record(const char* method, HRESULT result) noexcept { Com::Hook::Record(method, {}, result); }
 
 constexpr DWORD kAccessFlags = MMIO_READ | MMIO_WRITE | MMIO_READWRITE;
 constexpr DWORD kShareFlags = 0x70;
@@ -155,3 +144,5 @@ MMRESULT mmioClose(HMMIO hmmio, UINT /*fuClose*/) {
   Record("mmioClose", static_cast<HRESULT>(result));
   return result;
 }
+
+}  // namespace Orvane

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "orvane/platform/MmSystem.h"
 #include "system/com/ObjectBase.h"
 

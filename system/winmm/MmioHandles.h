@@ -3,7 +3,7 @@
 // so a closed or made-up handle answers MMSYSERR_INVALHANDLE instead of
 // reaching freed memory.
 #include "orvane/audio/platform/Mmio.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/winmm/MmioFile.h"
 
 namespace Orvane::System::Winmm {

@@ -24,8 +24,8 @@ class MemoryDc {
       : bytesPerPixel_(bitsPerPixel / 8), pitch_(width * bytesPerPixel_ + 8), bytes_(std::size_t(pitch_) * height) {
     for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<std::uint8_t>(i * 7 + 3);
     original_ = bytes_;
-    BYTE* top = bottomUp ? bytes_.data() + std::size_t(pitch_) * (height - 1) : bytes_.data();
-    hdc_ = HDC__{top, bottomUp ? -pitch_ : pitch_, width, height, DWORD(bitsPerPixel)};
+    std::uint8_t* top = bottomUp ? bytes_.data() + std::size_t(pitch_) * (height - 1) : bytes_.data();
+    hdc_ = HDC__{top, bottomUp ? -pitch_ : pitch_, width, height, std::uint32_t(bitsPerPixel)};
   }
 
   HDC Hdc() { return &hdc_; }
@@ -229,7 +229,7 @@ TEST(GraphicsOnDeviceContext, GetHdcGivesBackTheDeviceContext) {
 
 TEST(GraphicsOnDeviceContext, BadDeviceContextsAreRefused) {
   EXPECT_THROW(Graphics::FromHdc(nullptr), ArgumentNullException);
-  std::vector<BYTE> memory(64);
+  std::vector<std::uint8_t> memory(64);
   const HDC__ bad[] = {
       {memory.data(), 16, 4, 4, 24},  // depth
       {memory.data(), 12, 4, 4, 32},  // pitch shorter than a row

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "orvane/audio/platform/DirectSound.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::Testing {

@@ -3,7 +3,7 @@
 // ledger, trace and fault plan.
 #include <gtest/gtest.h>
 
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 
 namespace {
 class InstrumentationReset : public testing::EmptyTestEventListener {

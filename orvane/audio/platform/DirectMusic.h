@@ -11,6 +11,8 @@
 #include "orvane/platform/Unknown.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 using MUSIC_TIME = std::int32_t;
 
 inline constexpr MUSIC_TIME DMUS_PPQ = 768;
@@ -361,3 +363,5 @@ struct IDirectMusicLoader : IUnknown {
  protected:
   ~IDirectMusicLoader() = default;
 };
+
+}  // namespace Orvane

@@ -8,6 +8,8 @@
 #include "orvane/platform/Unknown.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct IDirectSound;
 struct IDirectSoundBuffer;
 
@@ -268,3 +270,5 @@ struct IDirectSoundBuffer : IUnknown {
  protected:
   ~IDirectSoundBuffer() = default;
 };
+
+}  // namespace Orvane

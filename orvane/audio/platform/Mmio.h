@@ -11,6 +11,8 @@
 #include "orvane/platform/MmSystem.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct HMMIO__;
 using HMMIO = HMMIO__*;
 
@@ -137,3 +139,5 @@ MMRESULT mmioAscend(HMMIO hmmio, LPMMCKINFO pmmcki, UINT fuAscend);
 
 // Closes the file; the handle is no longer valid.
 MMRESULT mmioClose(HMMIO hmmio, UINT fuClose);
+
+}  // namespace Orvane

@@ -10,6 +10,8 @@
 #include "orvane/platform/Unknown.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct INSSBuffer;
 struct IWMMediaProps;
 struct IWMOutputMediaProps;
@@ -132,3 +134,5 @@ HRESULT WMCreateSyncReader(IUnknown* pUnkCert, DWORD dwRights, IWMSyncReader** p
 // S_OK when the reader handles files with this name's extension;
 // NS_E_INVALID_NAME when it does not.
 HRESULT WMCheckURLExtension(LPCWSTR pwszURL);
+
+}  // namespace Orvane

@@ -5,6 +5,8 @@
 #include "orvane/platform/Unknown.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 struct IDirect3D7;
 struct IDirect3DDevice7;
 
@@ -547,3 +549,5 @@ struct IDirect3D7 : IUnknown {
  protected:
   ~IDirect3D7() = default;
 };
+
+}  // namespace Orvane

@@ -5,10 +5,12 @@
 // dwSize fields are a version tag that callers fill with the published
 // 32-bit size (124 for DDSURFACEDESC2); the records themselves are laid out
 // naturally for the target, so the byte counts differ on 64-bit builds.
-#include "orvane/platform/Gdi.h"
+#include "base/Handles.h"
 #include "orvane/platform/Rect.h"
 #include "orvane/platform/Unknown.h"
 #include "orvane/platform/WinTypes.h"
+
+namespace Orvane {
 
 using HANDLE = void*;
 
@@ -548,3 +550,5 @@ struct IDirectDraw7 : IUnknown {
  protected:
   ~IDirectDraw7() = default;
 };
+
+}  // namespace Orvane

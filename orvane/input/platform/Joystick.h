@@ -6,6 +6,8 @@
 #include "orvane/platform/MmSystem.h"
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 using UINT_PTR = std::uintptr_t;
 
 inline constexpr UINT MAXPNAMELEN = 32;
@@ -110,3 +112,5 @@ MMRESULT joyGetPosEx(UINT uJoyID, JOYINFOEX* pji);
 // JOYERR_NOCANDO.
 MMRESULT joySetCapture(HWND hwnd, UINT uJoyID, UINT uPeriod, BOOL fChanged);
 MMRESULT joyReleaseCapture(UINT uJoyID);
+
+}  // namespace Orvane

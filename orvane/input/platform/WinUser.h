@@ -4,6 +4,8 @@
 
 #include "orvane/platform/WinTypes.h"
 
+namespace Orvane {
+
 using SHORT = std::int16_t;
 
 inline constexpr int VK_LBUTTON = 0x01;
@@ -93,3 +95,5 @@ inline constexpr int VK_OEM_102 = 0xE2;  // the extra key beside left Shift
 // pressed since the previous call that asked for it. Codes outside 0..255
 // answer 0.
 SHORT GetAsyncKeyState(int vKey);
+
+}  // namespace Orvane

@@ -1,3 +1,4 @@
+#include "testing/PlatformAccess.h"
 #include "orvane/audio/AudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 
 #include "host/Form.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/PortCatalog.h"
 #include "system/sound/ManualClock.h"
@@ -120,24 +121,24 @@ TEST_F(AudioDeviceTest, OpensStepByStepAtFullVolume) {
                 "flags=0x10088 bytes=176400 format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}",
             }));
   EXPECT_EQ(device->GetVolume(), 1.0f);
-  ASSERT_TRUE(device->GetDirectSound());
-  ASSERT_TRUE(device->GetDirectMusicLoader());
-  ASSERT_TRUE(device->GetDirectMusicPerformance());
-  ASSERT_TRUE(device->GetDirectMusicSoundBuffer());
+  ASSERT_TRUE(PlatformAccess::DirectSound(*device));
+  ASSERT_TRUE(PlatformAccess::Loader(*device));
+  ASSERT_TRUE(PlatformAccess::Performance(*device));
+  ASSERT_TRUE(PlatformAccess::MusicBuffer(*device));
 
   // The music buffer has the port's format and size, and is playing.
   WAVEFORMATEX format{};
   DWORD written = 0;
-  ASSERT_EQ(device->GetDirectMusicSoundBuffer()->GetFormat(&format, sizeof format, &written), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetFormat(&format, sizeof format, &written), S_OK);
   EXPECT_EQ(format.nSamplesPerSec, 44100u);
   EXPECT_EQ(format.nChannels, 2);
   DWORD status = 0;
-  ASSERT_EQ(device->GetDirectMusicSoundBuffer()->GetStatus(&status), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetStatus(&status), S_OK);
   EXPECT_NE(status & DSBSTATUS_LOOPING, 0u);
   // The getters add no reference: the port holds the buffer too, the
   // performance the port.
-  EXPECT_GE(Com::Ledger::RefCount(device->GetDirectMusicSoundBuffer()), 2u);
-  EXPECT_EQ(Com::Ledger::RefCount(device->GetDirectMusicLoader()), 1u);
+  EXPECT_GE(Com::Ledger::RefCount(PlatformAccess::MusicBuffer(*device)), 2u);
+  EXPECT_EQ(Com::Ledger::RefCount(PlatformAccess::Loader(*device)), 1u);
   EXPECT_EQ(Com::Ledger::LiveCount("DirectMusic"), 1u);  // kept by the performance only
 
   device->Dispose();
@@ -259,18 +260,18 @@ TEST_F(AudioDeviceTest, MasterVolumeMapsOntoThePrimaryBuffer) {
 TEST_F(AudioDeviceTest, DisposeReleasesEachReferenceOnceAndClosesTheMusicDown) {
   auto device = std::make_shared<AudioDevice>(*form);
   // Hold the performance and the music buffer as a MIDI object does.
-  ComPtr<IDirectMusicPerformance> performance = ComPtr<IDirectMusicPerformance>::Share(device->GetDirectMusicPerformance());
-  ComPtr<IDirectSoundBuffer> music = ComPtr<IDirectSoundBuffer>::Share(device->GetDirectMusicSoundBuffer());
+  ComPtr<IDirectMusicPerformance> performance = ComPtr<IDirectMusicPerformance>::Share(PlatformAccess::Performance(*device));
+  ComPtr<IDirectSoundBuffer> music = ComPtr<IDirectSoundBuffer>::Share(PlatformAccess::MusicBuffer(*device));
   Com::Trace::Clear();
 
   device->Dispose();
   EXPECT_EQ(Com::Trace::Methods("IDirectMusicPerformance::"),
             std::vector<std::string>{"IDirectMusicPerformance::CloseDown"});
   EXPECT_TRUE(device->IsDisposed());
-  EXPECT_FALSE(device->GetDirectSound());
-  EXPECT_FALSE(device->GetDirectMusicSoundBuffer());
-  EXPECT_FALSE(device->GetDirectMusicPerformance());
-  EXPECT_FALSE(device->GetDirectMusicLoader());
+  EXPECT_FALSE(PlatformAccess::DirectSound(*device));
+  EXPECT_FALSE(PlatformAccess::MusicBuffer(*device));
+  EXPECT_FALSE(PlatformAccess::Performance(*device));
+  EXPECT_FALSE(PlatformAccess::Loader(*device));
   EXPECT_THROW(device->GetVolume(), ObjectDisposedException);
   EXPECT_THROW(device->SetVolume(1.0f), ObjectDisposedException);
   // Only the references taken above are left, one each: the port let the

@@ -1,3 +1,4 @@
+#include "testing/PlatformAccess.h"
 #include "orvane/audio/MIDIObject.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include "host/Form.h"
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/music/BufferStreamer.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
@@ -137,8 +138,8 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
       {"IDirectMusicSegment::SetLoopPoints", 1, true},
       {"IDirectMusicSegment::SetRepeats", 1, true},
   };
-  IUnknown* performance = device->GetDirectMusicPerformance();
-  IUnknown* buffer = device->GetDirectMusicSoundBuffer();
+  IUnknown* performance = PlatformAccess::Performance(*device);
+  IUnknown* buffer = PlatformAccess::MusicBuffer(*device);
   const ULONG performanceRefs = Refs(performance);
   const ULONG bufferRefs = Refs(buffer);
   const HRESULT code = MakeHResult(0x8000BEEFu);
@@ -187,10 +188,10 @@ TEST_F(MIDIObjectTest, ObjectsOfOneDeviceShareTheMusicVolume) {
   EXPECT_EQ(second->GetVolume(), 0.5f);
   LONG volume = 1;
   first->SetVolume(1.0f);
-  ASSERT_EQ(device->GetDirectMusicSoundBuffer()->GetVolume(&volume), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetVolume(&volume), S_OK);
   EXPECT_EQ(volume, 0);
   second->SetVolume(0.0f);
-  ASSERT_EQ(device->GetDirectMusicSoundBuffer()->GetVolume(&volume), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetVolume(&volume), S_OK);
   EXPECT_EQ(volume, -10000);
   EXPECT_THROW(first->SetVolume(1.5f), ArgumentOutOfRangeException);
   EXPECT_EQ(first->GetVolume(), 0.0f);

@@ -18,7 +18,7 @@
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/OneShotSound.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"

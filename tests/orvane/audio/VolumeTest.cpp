@@ -12,8 +12,8 @@
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/platform/DirectSound.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "orvane/platform/ComPtr.h"
-#include "system/com/Instrumentation.h"
+#include "base/ComPtr.h"
+#include "testing/Instrumentation.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 

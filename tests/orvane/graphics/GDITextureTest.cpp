@@ -3,9 +3,10 @@
 // device context on every failure.
 #include <gtest/gtest.h>
 
+#include "testing/PlatformAccess.h"
 #include "host/Graphics.h"
 #include "orvane/graphics/GDITexture.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
 namespace Orvane::Testing {
@@ -20,7 +21,7 @@ using GDITextureTest = WindowedDeviceTest;
 TEST_F(GDITextureTest, StartsWithEveryByteFF) {
   auto texture = device->CreateGDITexture(2, 2);
   EXPECT_EQ(texture->Size(), (Size{2, 2}));
-  EXPECT_EQ(ReadPixels(texture->GetDDSurface()), (std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
+  EXPECT_EQ(ReadPixels(PlatformAccess::Surface(*texture)), (std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
 }
 
 TEST_F(GDITextureTest, PaintingTakesTheColourWithAlphaZeroAndClearWipesIt) {
@@ -29,7 +30,7 @@ TEST_F(GDITextureTest, PaintingTakesTheColourWithAlphaZeroAndClearWipesIt) {
   g->FillRectangle(Color::FromRgb(10, 20, 30), Rectangle{1, 1, 2, 2});
   texture->ReleaseGraphics(*g);
 
-  const auto painted = ReadPixels(texture->GetDDSurface());
+  const auto painted = ReadPixels(PlatformAccess::Surface(*texture));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) {
       const bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
@@ -37,7 +38,7 @@ TEST_F(GDITextureTest, PaintingTakesTheColourWithAlphaZeroAndClearWipesIt) {
     }
 
   texture->Clear();
-  EXPECT_EQ(ReadPixels(texture->GetDDSurface()), (std::vector<std::uint32_t>(24, 0xFFFFFFFFu)));
+  EXPECT_EQ(ReadPixels(PlatformAccess::Surface(*texture)), (std::vector<std::uint32_t>(24, 0xFFFFFFFFu)));
 }
 
 TEST_F(GDITextureTest, ReleaseGraphicsDisposesTheGraphicsAndGivesBackTheDC) {

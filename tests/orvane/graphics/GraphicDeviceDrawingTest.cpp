@@ -7,11 +7,12 @@
 #include <cmath>
 #include <limits>
 
+#include "testing/PlatformAccess.h"
 #include "host/Bitmap.h"
 #include "host/Graphics.h"
 #include "orvane/graphics/GDITexture.h"
 #include "orvane/graphics/Texture.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
@@ -75,8 +76,8 @@ TEST_F(DrawingTest, FillOnAnotherTargetSwitchesBackEvenWhenTheClearFails) {
   Trace::Clear();
   device->Fill(other, Color::Lime);
   const auto switched = CallsTo("IDirect3DDevice7::");
-  EXPECT_EQ(switched, (std::vector<std::string>{SetRenderTargetCall(Text(other->GetDDSurface())), SetViewportCall(10, 10),
-                                                switched.at(2), SetRenderTargetCall(Text(BackBuffer(0).GetDDSurface())),
+  EXPECT_EQ(switched, (std::vector<std::string>{SetRenderTargetCall(Text(PlatformAccess::Surface(*other))), SetViewportCall(10, 10),
+                                                switched.at(2), SetRenderTargetCall(Text(PlatformAccess::Surface(BackBuffer(0)))),
                                                 SetViewportCall(Width, Height)}));
   EXPECT_EQ(Rgb(PixelAt(*other, 9, 9)), 0x00FF00u);
   EXPECT_EQ(At(0, 0), 0u);
@@ -89,7 +90,7 @@ TEST_F(DrawingTest, FillOnAnotherTargetSwitchesBackEvenWhenTheClearFails) {
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), D3DERR_INVALIDCURRENTVIEWPORT);
   }
-  EXPECT_EQ(CallsTo("IDirect3DDevice7::SetRenderTarget").back(), SetRenderTargetCall(Text(BackBuffer(0).GetDDSurface())));
+  EXPECT_EQ(CallsTo("IDirect3DDevice7::SetRenderTarget").back(), SetRenderTargetCall(Text(PlatformAccess::Surface(BackBuffer(0)))));
   // The destination is back: Fill(c) clears back buffer 0.
   device->Fill(Color::Blue);
   EXPECT_EQ(At(3, 3), 0x0000FFu);
@@ -289,7 +290,7 @@ TEST_F(DrawingTest, BltCopiesWholeSurfacesScaledAndWaitsOnlyForABusyScreen) {
   Trace::Clear();
   device->Blt(chain->at(0), Rectangle::Empty, small, Rectangle::Empty);
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt"),
-            (std::vector<std::string>{"IDirectDrawSurface7::Blt(dest=(0,0,64,48) src=" + Text(small->GetDDSurface()) +
+            (std::vector<std::string>{"IDirectDrawSurface7::Blt(dest=(0,0,64,48) src=" + Text(PlatformAccess::Surface(*small)) +
                                       " srcRect=(0,0,4,4) flags=" + Hex(DDBLT_DONOTWAIT) + ")"}));
   EXPECT_EQ(At(0, 0), 0x074DB1u);
   EXPECT_EQ(At(Width - 1, Height - 1), 0x074DB1u);
@@ -304,7 +305,7 @@ TEST_F(DrawingTest, BltCopiesWholeSurfacesScaledAndWaitsOnlyForABusyScreen) {
   ASSERT_EQ(blts.size(), 3u);
   EXPECT_NE(blts[0].find("dest=(1,1,3,3)"), std::string::npos) << blts[0];
   EXPECT_NE(blts[0].find("flags=" + Hex(DDBLT_WAIT)), std::string::npos) << blts[0];
-  EXPECT_EQ(blts[1], "IDirectDrawSurface7::BltFast(x=1 y=2 src=" + Text(BackBuffer(0).GetDDSurface()) +
+  EXPECT_EQ(blts[1], "IDirectDrawSurface7::BltFast(x=1 y=2 src=" + Text(PlatformAccess::Surface(BackBuffer(0))) +
                          " srcRect=(0,0,2,2) flags=" + Hex(DDBLTFAST_WAIT) + ")");
   EXPECT_NE(blts[2].find("flags=" + Hex(DDBLTFAST_DONOTWAIT)), std::string::npos) << blts[2];
 }

@@ -4,10 +4,11 @@
 
 #include <cstdlib>
 
+#include "testing/PlatformAccess.h"
 #include "host/Application.h"
 #include "host/Bitmap.h"
 #include "host/Form.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
@@ -48,7 +49,7 @@ class PresentTest : public WindowedDeviceTest {
     return shot;
   }
   std::string BltFrom(GraphicObject& source, const std::string& dest) const {
-    return "IDirectDrawSurface7::Blt(dest=" + dest + " src=" + System::Display::Text(source.GetDDSurface()) +
+    return "IDirectDrawSurface7::Blt(dest=" + dest + " src=" + System::Display::Text(PlatformAccess::Surface(source)) +
            " srcRect=null flags=" + System::Display::Hex(noWait) + ")";
   }
   std::string ScreenRect(Form& f, int w, int h) const {
@@ -236,7 +237,7 @@ TEST(FullScreenPresentTest, CopiesTheBackBufferOntoTheWholeScreenAndIgnoresTarge
   Trace::Clear();
   EXPECT_TRUE(device->Present());
   const std::string expected = "IDirectDrawSurface7::Blt(dest=null src=" +
-                               System::Display::Text(chain->at(0)->GetDDSurface()) +
+                               System::Display::Text(PlatformAccess::Surface(*chain->at(0))) +
                                " srcRect=null flags=" + System::Display::Hex(noWait) + ")";
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt"), (std::vector<std::string>{expected}));
   device->Dispose();

@@ -3,10 +3,11 @@
 // the back-buffer array the game shares, and the release in both paths.
 #include <gtest/gtest.h>
 
+#include "testing/PlatformAccess.h"
 #include "host/Bitmap.h"
 #include "host/Form.h"
 #include "orvane/graphics/Texture.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
@@ -95,9 +96,9 @@ TEST(GraphicDeviceSetupTest, AWindowedDeviceOpensInTheGivenOrder) {
                 "IDirectDraw7::CreateClipper()", "IDirectDraw7::CreateSurface(" + target + ")",
                 "IDirectDraw7::CreateSurface(" + target + ")", "IDirectDraw7::CreateSurface(" + target + ")"}));
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::SetClipper").size(), 1u);
-  EXPECT_EQ(CallsTo("IDirect3D7::"), (std::vector<std::string>{CreateDeviceCall(chain->at(0)->GetDDSurface())}));
+  EXPECT_EQ(CallsTo("IDirect3D7::"), (std::vector<std::string>{CreateDeviceCall(PlatformAccess::Surface(*chain->at(0)))}));
   EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
-            SetupCalls(MonotoneSupported(), Text(chain->at(0)->GetDDSurface()), 64, 48));
+            SetupCalls(MonotoneSupported(), Text(PlatformAccess::Surface(*chain->at(0))), 64, 48));
   EXPECT_FALSE(device->DisplayAdapterName().empty());
   device->Dispose();
 }
@@ -110,7 +111,7 @@ TEST(GraphicDeviceSetupTest, WithoutEitherMonotoneOperationNoMonotoneBlockIsReco
     Chain chain;
     Trace::Clear();
     auto device = std::make_shared<GraphicDevice>(16, 16, 1, chain);
-    EXPECT_EQ(CallsTo("IDirect3DDevice7::"), SetupCalls(false, Text(chain->at(0)->GetDDSurface()), 16, 16))
+    EXPECT_EQ(CallsTo("IDirect3DDevice7::"), SetupCalls(false, Text(PlatformAccess::Surface(*chain->at(0))), 16, 16))
         << Hex(withheld);
 
     // Monotone mode cannot be switched on: a source still gets the texture block.
@@ -142,7 +143,7 @@ TEST(GraphicDeviceSetupTest, AFullScreenDeviceTakesTheModeAndOneBackBuffer) {
             "IDirectDraw7::CreateSurface(size=124 flags=0x21 caps=0x2218 caps2=0x0 width=0 height=0 backBuffers=1)");
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::GetAttachedSurface").size(), 1u);
   EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
-            SetupCalls(MonotoneSupported(), Text(chain->at(0)->GetDDSurface()), 640, 480));
+            SetupCalls(MonotoneSupported(), Text(PlatformAccess::Surface(*chain->at(0))), 640, 480));
   device->Dispose();
 }
 
@@ -285,7 +286,7 @@ TEST(GraphicDeviceSetupTest, DisposingAFullScreenDeviceRestoresTheMode) {
 TEST(GraphicDeviceSetupTest, AnUndisposedDeviceLeavesItsBackBuffersToThemselves) {
   Chain chain;
   auto device = std::make_shared<GraphicDevice>(16, 16, 2, chain);
-  IDirectDrawSurface7* first = chain->at(0)->GetDDSurface();
+  IDirectDrawSurface7* first = PlatformAccess::Surface(*chain->at(0));
   device.reset();
   ASSERT_TRUE(chain->at(0));
   EXPECT_FALSE(chain->at(0)->IsDisposed());
@@ -301,7 +302,7 @@ TEST(GraphicDeviceSetupTest, SetDestinationSetsTheTargetAndAViewportOverIt) {
   Trace::Clear();
   device->SetDestination(target);
   EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
-            (std::vector<std::string>{SetRenderTargetCall(Text(target->GetDDSurface())), SetViewportCall(320, 240)}));
+            (std::vector<std::string>{SetRenderTargetCall(Text(PlatformAccess::Surface(*target))), SetViewportCall(320, 240)}));
   // Drawing now goes to the new destination.
   device->Fill(Color::Red);
   EXPECT_EQ(Rgb(PixelAt(*target, 319, 239)), 0xFF0000u);

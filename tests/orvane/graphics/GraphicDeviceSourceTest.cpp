@@ -2,10 +2,11 @@
 // the texture bindings, the four settings of a GDI texture, and the scene.
 #include <gtest/gtest.h>
 
+#include "testing/PlatformAccess.h"
 #include "host/Bitmap.h"
 #include "orvane/graphics/GDITexture.h"
 #include "orvane/graphics/Texture.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
@@ -47,7 +48,7 @@ TEST_F(SourceTest, PrepareAppliesTheTextureBlockAndBindsAllThreeStages) {
   EXPECT_NE(prepare[0], defaultBlock);
   EXPECT_EQ(prepare[0].rfind("IDirect3DDevice7::ApplyStateBlock(", 0), 0u);
   for (DWORD stage = 0; stage < 3; ++stage)
-    EXPECT_EQ(prepare[1 + stage], SetTextureCall(stage, texture->GetDDSurface()));
+    EXPECT_EQ(prepare[1 + stage], SetTextureCall(stage, PlatformAccess::Surface(*texture)));
 
   Trace::Clear();
   device->UnprepareSource();

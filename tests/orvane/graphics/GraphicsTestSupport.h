@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/PlatformAccess.h"
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/GraphicObject.h"
 #include "orvane/graphics/RenderTarget.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/Direct3DCaps.h"
 #include "system/display/TraceText.h"
 
@@ -111,7 +112,7 @@ inline std::vector<std::uint32_t> ReadPixels(IDirectDrawSurface7* surface) {
 }
 
 inline std::uint32_t PixelAt(GraphicObject& object, int x, int y) {
-  const auto pixels = ReadPixels(object.GetDDSurface());
+  const auto pixels = ReadPixels(PlatformAccess::Surface(object));
   return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(object.Size().Width) +
                    static_cast<std::size_t>(x));
 }

@@ -2,8 +2,9 @@
 // GraphicObject: exact sizes, one release per surface, the disposed state.
 #include <gtest/gtest.h>
 
+#include "testing/PlatformAccess.h"
 #include "orvane/graphics/RenderTarget.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
 namespace Orvane::Testing {
@@ -20,7 +21,7 @@ TEST_F(RenderTargetTest, IsExactlyAsLargeAsAsked) {
     EXPECT_EQ(target->Size(), size);
     DDSURFACEDESC2 desc{};
     desc.dwSize = DDSURFACEDESC2_SIZE;
-    ASSERT_EQ(target->GetDDSurface()->GetSurfaceDesc(&desc), DD_OK);
+    ASSERT_EQ(PlatformAccess::Surface(*target)->GetSurfaceDesc(&desc), DD_OK);
     EXPECT_EQ(desc.dwWidth, static_cast<DWORD>(size.Width));
     EXPECT_EQ(desc.dwHeight, static_cast<DWORD>(size.Height));
     EXPECT_EQ(desc.ddsCaps.dwCaps & (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY),
@@ -30,13 +31,13 @@ TEST_F(RenderTargetTest, IsExactlyAsLargeAsAsked) {
 
 TEST_F(RenderTargetTest, DisposeReleasesTheSurfaceOnceAndKeepsTheSize) {
   auto target = device->CreateRenderTarget(20, 10);
-  IDirectDrawSurface7* surface = target->GetDDSurface();
+  IDirectDrawSurface7* surface = PlatformAccess::Surface(*target);
   EXPECT_EQ(Ledger::RefCount(surface), 1u);
 
   target->Dispose();
   EXPECT_TRUE(target->IsDisposed());
   EXPECT_TRUE(Ledger::IsReleased(surface));
-  EXPECT_THROW(target->GetDDSurface(), ObjectDisposedException);
+  EXPECT_THROW(PlatformAccess::Surface(*target), ObjectDisposedException);
   EXPECT_EQ(target->Size(), (Size{20, 10}));
 
   target->Dispose();
@@ -46,7 +47,7 @@ TEST_F(RenderTargetTest, DisposeReleasesTheSurfaceOnceAndKeepsTheSize) {
 
 TEST_F(RenderTargetTest, EndOfLifeReleasesAnUndisposedSurface) {
   auto target = device->CreateRenderTarget(8, 8);
-  IDirectDrawSurface7* surface = target->GetDDSurface();
+  IDirectDrawSurface7* surface = PlatformAccess::Surface(*target);
   target.reset();
   EXPECT_TRUE(Ledger::IsReleased(surface));
   EXPECT_TRUE(Ledger::Problems().empty());

@@ -2,9 +2,10 @@
 // what every failure leaves behind.
 #include <gtest/gtest.h>
 
+#include "testing/PlatformAccess.h"
 #include "host/Bitmap.h"
 #include "orvane/graphics/Texture.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
 namespace Orvane::Testing {
@@ -32,7 +33,7 @@ TEST_F(TextureTest, CopiesEveryPixelUnchangedAtTheBitmapsSize) {
   Bitmap bitmap = Numbered(3, 5);
   auto texture = device->CreateTexture(bitmap, Color::Empty);
   EXPECT_EQ(texture->Size(), (Size{3, 5}));
-  const auto pixels = ReadPixels(texture->GetDDSurface());
+  const auto pixels = ReadPixels(PlatformAccess::Surface(*texture));
   ASSERT_EQ(pixels.size(), 15u);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 3; ++x)
@@ -45,13 +46,13 @@ TEST_F(TextureTest, AHalfTransparentRedPixelArrivesAsItsFourBytes) {
   auto texture = device->CreateTexture(bitmap, Color::Empty);
   DDSURFACEDESC2 desc{};
   desc.dwSize = DDSURFACEDESC2_SIZE;
-  ASSERT_EQ(texture->GetDDSurface()->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+  ASSERT_EQ(PlatformAccess::Surface(*texture)->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
   const auto* bytes = static_cast<const std::uint8_t*>(desc.lpSurface);
   EXPECT_EQ(bytes[0], 0x00);
   EXPECT_EQ(bytes[1], 0x00);
   EXPECT_EQ(bytes[2], 0xFF);
   EXPECT_EQ(bytes[3], 0x80);
-  texture->GetDDSurface()->Unlock(nullptr);
+  PlatformAccess::Surface(*texture)->Unlock(nullptr);
 }
 
 TEST_F(TextureTest, AsksForA32BitManagedTextureAndLocksWriteOnly) {
@@ -64,7 +65,7 @@ TEST_F(TextureTest, AsksForA32BitManagedTextureAndLocksWriteOnly) {
 
   DDSURFACEDESC2 desc{};
   desc.dwSize = DDSURFACEDESC2_SIZE;
-  ASSERT_EQ(texture->GetDDSurface()->GetSurfaceDesc(&desc), DD_OK);
+  ASSERT_EQ(PlatformAccess::Surface(*texture)->GetSurfaceDesc(&desc), DD_OK);
   EXPECT_EQ(desc.dwWidth, 4u);
   EXPECT_EQ(desc.dwHeight, 2u);
   EXPECT_TRUE(desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE);
@@ -83,7 +84,7 @@ TEST_F(TextureTest, AColourKeyMakesTheBitmapsKeyedPixelsTransparentInPlace) {
   auto texture = device->CreateTexture(bitmap, Color::Magenta);
   EXPECT_EQ(bitmap.GetPixel(0, 0).A(), 0);
   EXPECT_EQ(bitmap.GetPixel(1, 0), Color::Lime);
-  const auto pixels = ReadPixels(texture->GetDDSurface());
+  const auto pixels = ReadPixels(PlatformAccess::Surface(*texture));
   EXPECT_EQ(pixels[0] >> 24, 0u);
   EXPECT_EQ(pixels[1], Color::Lime.Packed());
 }
@@ -95,7 +96,7 @@ TEST_F(TextureTest, WithoutAKeyTheBitmapIsUntouchedAndItsAlphaArrives) {
   // Any colour whose ARGB value is 0 means no key.
   auto texture = device->CreateTexture(bitmap, Color::FromArgb(0, 0, 0, 0));
   EXPECT_EQ(bitmap.GetPixel(0, 0), Color::FromArgb(0x40, 255, 0, 255));
-  EXPECT_EQ(ReadPixels(texture->GetDDSurface())[0], 0x40FF00FFu);
+  EXPECT_EQ(ReadPixels(PlatformAccess::Surface(*texture))[0], 0x40FF00FFu);
 }
 
 TEST_F(TextureTest, AFailedSurfaceCreationLeavesTheBitmapAsItWas) {

@@ -8,7 +8,9 @@
 
 #include "orvane/input/JoyCaps.h"
 #include "orvane/input/JoyInfo.h"
+#include "orvane/input/platform/Joystick.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::JoyCaps;

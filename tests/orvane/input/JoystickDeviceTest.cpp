@@ -9,10 +9,11 @@
 #include "host/Form.h"
 #include "orvane/input/JoystickDevice.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/winmm/JoyCaptures.h"
 #include "tests/support/VirtualJoystick.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::Form;

@@ -19,6 +19,7 @@
 #include "orvane/lifetime/Exceptions.h"
 #include "tests/support/Xvfb.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::Application;

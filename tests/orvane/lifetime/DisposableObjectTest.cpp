@@ -6,8 +6,8 @@
 
 #include "orvane/lifetime/DisposableObject.h"
 #include "orvane/lifetime/Exceptions.h"
-#include "orvane/platform/ComPtr.h"
-#include "system/com/Instrumentation.h"
+#include "base/ComPtr.h"
+#include "testing/Instrumentation.h"
 #include "tests/support/TestObjects.h"
 
 using namespace Orvane;

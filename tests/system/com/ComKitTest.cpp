@@ -4,11 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "system/com/ClassTable.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "tests/support/TestObjects.h"
 
+using namespace Orvane;
 using namespace Orvane::System::Com;
 using Orvane::Testing::ITestToken;
 using Orvane::Testing::TestToken;
@@ -16,9 +17,13 @@ using Orvane::Testing::TestToken;
 namespace {
 
 inline constexpr CLSID CLSID_TestToken{0x7e57c0de, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 2}};
-const ClassRegistrar registrar(CLSID_TestToken, [](REFIID riid, void** ppv) {
-  return CreateAndQuery<TestToken>(riid, ppv);
-});
+const ClassEntry kTestClasses[] = {
+    {CLSID_TestToken, [](REFIID riid, void** ppv) { return CreateAndQuery<TestToken>(riid, ppv); }},
+};
+
+HRESULT CreateFromTable(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv) {
+  return CreateInstance(kTestClasses, clsid, outer, context, riid, ppv);
+}
 
 ComPtr<ITestToken> MakeToken() { return ComPtr<ITestToken>::Attach(new TestToken); }
 
@@ -102,9 +107,9 @@ TEST(ComKit, FaultPlanFiresOnTheNthCallOnly) {
   EXPECT_EQ(FaultPlan::CallCount("ITestToken::Poke"), 4u);
 }
 
-TEST(ComKit, CoCreateInstanceFindsRegisteredClassesOnly) {
+TEST(ComKit, ClassTableMakesItsClassesOnly) {
   ComPtr<ITestToken> token;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestToken, nullptr, CLSCTX_INPROC, ITestToken::Iid, token.putVoid()), S_OK);
+  EXPECT_EQ(CreateFromTable(CLSID_TestToken, nullptr, CLSCTX_INPROC, ITestToken::Iid, token.putVoid()), S_OK);
   ASSERT_TRUE(token);
   EXPECT_EQ(Ledger::RefCount(token.Get()), 1u);
 
@@ -120,7 +125,7 @@ TEST(ComKit, CoCreateInstanceFindsRegisteredClassesOnly) {
   };
   for (const auto& c : cases) {
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, c.context, ITestToken::Iid, &out), c.expected);
+    EXPECT_EQ(CreateFromTable(c.clsid, c.outer, c.context, ITestToken::Iid, &out), c.expected);
     EXPECT_EQ(out, nullptr);
   }
   EXPECT_EQ(Ledger::LiveCount("TestToken"), 1u);

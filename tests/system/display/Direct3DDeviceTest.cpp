@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/Direct3DCaps.h"
 #include "system/display/Direct3DFactory.h"
 #include "tests/system/display/DisplayFixture.h"

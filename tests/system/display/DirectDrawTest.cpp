@@ -9,7 +9,7 @@
 
 #include "host/Form.h"
 #include "orvane/graphics/platform/Direct3D7.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
 #include "system/window/VideoSystem.h"
 #include "tests/system/display/DisplayFixture.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 
 namespace Orvane::Testing {
 

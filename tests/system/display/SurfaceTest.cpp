@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
 #include "tests/system/display/DisplayFixture.h"
 

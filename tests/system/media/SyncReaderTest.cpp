@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "orvane/audio/platform/WMSyncReader.h"
-#include "orvane/platform/ComPtr.h"
-#include "system/com/Instrumentation.h"
+#include "base/ComPtr.h"
+#include "testing/Instrumentation.h"
 #include "tests/support/AudioFileWriter.h"
 #include "tests/support/ScratchDirectory.h"
 
+using namespace Orvane;
 using namespace Orvane::Testing;
 namespace Com = Orvane::System::Com;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/music/PortCatalog.h"
 #include "tests/system/music/MusicTestSupport.h"
 

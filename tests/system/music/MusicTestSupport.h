@@ -6,7 +6,7 @@
 #include <string>
 
 #include "orvane/audio/platform/DirectMusic.h"
-#include "orvane/platform/ComPtr.h"
+#include "base/ComPtr.h"
 #include "tests/support/MidiFileBuilder.h"
 
 namespace Orvane::System::Music {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "orvane/audio/platform/DirectSound.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/music/BufferStreamer.h"
 #include "system/music/SoundFontSearch.h"
 #include "system/sound/OutputSettings.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "orvane/audio/platform/DirectSound.h"
-#include "orvane/platform/ComPtr.h"
-#include "system/com/Instrumentation.h"
+#include "base/ComPtr.h"
+#include "testing/Instrumentation.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 

@@ -6,10 +6,11 @@
 #include <SDL.h>
 
 #include "orvane/input/platform/WinUser.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/window/KeyboardMap.h"
 #include "system/window/KeyboardState.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::System::Window::KeyboardMap;

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "orvane/input/platform/Joystick.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/window/Window.h"
 #include "system/winmm/JoyCaptures.h"
 #include "tests/support/VirtualJoystick.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::System::Window::Window;

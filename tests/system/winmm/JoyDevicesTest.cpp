@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "orvane/input/platform/Joystick.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "system/winmm/JoyDevices.h"
 #include "tests/support/VirtualJoystick.h"
 
+using namespace Orvane;
 namespace {
 
 using Orvane::System::Winmm::JoyDevices;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "orvane/audio/platform/Mmio.h"
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 #include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchFile.h"
 
+using namespace Orvane;
 using namespace Orvane::Testing;
 using namespace Orvane::Testing::Riff;
 using Orvane::System::Com::FaultPlan;

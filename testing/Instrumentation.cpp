@@ -1,16 +1,16 @@
-#include "system/com/Instrumentation.h"
+#include "testing/Instrumentation.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 
+#include "system/com/Hook.h"
 #include "system/com/ObjectBase.h"
 
 namespace Orvane::System::Com {
 
 namespace {
 
-std::atomic<bool> enabled{false};
 std::atomic<bool> recordReleases{false};
 
 struct Planned {
@@ -33,7 +33,6 @@ struct State {
   std::vector<CallRecord> calls;
   std::map<std::string, unsigned, std::less<>> callCounts;
   std::vector<Planned> planned;
-  std::vector<std::function<void()>> resetHooks;
 };
 
 State& state() {
@@ -41,14 +40,64 @@ State& state() {
   return *s;
 }
 
+// What the system layer's hook reports to: the ledger, the trace and the
+// fault plan below.
+class Bookkeeper final : public Observer {
+ public:
+  void Track(ObjectBase& object) override {
+    std::lock_guard lock(state().mutex);
+    state().objects.push_back(&object);
+  }
+
+  // Kept until Reset() if watched, freed at once otherwise.
+  void Retire(ObjectBase& object) noexcept override {
+    bool watched = false;
+    try {
+      std::lock_guard lock(state().mutex);
+      auto& objects = state().objects;
+      watched = std::find(objects.begin(), objects.end(), &object) != objects.end();
+      if (watched) state().retired.push_back(&object);
+    } catch (...) {
+      watched = false;
+    }
+    // Made before instrumentation was on, or forgotten by a Reset(): nothing
+    // will free it later, so free it now.
+    if (!watched) delete &object;
+  }
+
+  void Forget(ObjectBase& object) noexcept override {
+    try {
+      std::lock_guard lock(state().mutex);
+      std::erase(state().objects, &object);
+      std::erase(state().retired, &object);
+    } catch (...) {
+    }
+  }
+
+  void ReportProblem(std::string_view problem, std::string_view name) noexcept override {
+    Ledger::ReportProblem(problem, name);
+  }
+  HRESULT Consult(std::string_view method) override { return FaultPlan::Consult(method); }
+  void Record(std::string method, std::string arguments, HRESULT result) override {
+    Trace::Record({std::move(method), std::move(arguments), result});
+  }
+  bool RecordsReleases() const noexcept override { return Trace::RecordsReleases(); }
+};
+
+// Never destroyed: objects keep a pointer to the observer that tracks them.
+Bookkeeper& bookkeeper() {
+  static auto* b = new Bookkeeper;
+  return *b;
+}
+
 }  // namespace
 
-void Instrumentation::Enable(bool on) { enabled.store(on, std::memory_order_relaxed); }
-bool Instrumentation::Enabled() noexcept { return enabled.load(std::memory_order_relaxed); }
+void Instrumentation::Enable(bool on) noexcept { Hook::Install(on ? &bookkeeper() : nullptr); }
+bool Instrumentation::Enabled() noexcept { return Hook::Installed() != nullptr; }
+void Instrumentation::OnReset(std::function<void()> hook) { Hook::OnReset(std::move(hook)); }
 
 void Instrumentation::Reset() {
   std::vector<ObjectBase*> retired;
-  std::vector<std::function<void()>> hooks;
   {
     std::lock_guard lock(state().mutex);
     retired.swap(state().retired);
@@ -58,23 +107,10 @@ void Instrumentation::Reset() {
     state().calls.clear();
     state().callCounts.clear();
     state().planned.clear();
-    hooks = state().resetHooks;
   }
   recordReleases.store(false, std::memory_order_relaxed);
   for (ObjectBase* o : retired) delete o;
-  for (auto& hook : hooks) hook();
-}
-
-namespace {
-thread_local bool threadQuiet = false;
-}  // namespace
-
-void Instrumentation::SetThreadQuiet(bool quiet) noexcept { threadQuiet = quiet; }
-bool Instrumentation::ThreadQuiet() noexcept { return threadQuiet; }
-
-void Instrumentation::OnReset(std::function<void()> hook) {
-  std::lock_guard lock(state().mutex);
-  state().resetHooks.push_back(std::move(hook));
+  Hook::RunResetHooks();
 }
 
 std::vector<ObjectRecord> Ledger::Objects() {
@@ -105,35 +141,6 @@ bool Ledger::IsReleased(IUnknown* object) {
 std::vector<std::string> Ledger::Problems() {
   std::lock_guard lock(state().mutex);
   return state().problems;
-}
-
-void Ledger::Track(ObjectBase* object) {
-  std::lock_guard lock(state().mutex);
-  state().objects.push_back(object);
-}
-
-void Ledger::Retire(ObjectBase* object) noexcept {
-  bool watched = false;
-  try {
-    std::lock_guard lock(state().mutex);
-    auto& objects = state().objects;
-    watched = std::find(objects.begin(), objects.end(), object) != objects.end();
-    if (watched) state().retired.push_back(object);
-  } catch (...) {
-    watched = false;
-  }
-  // Made before instrumentation was on, or forgotten by a Reset(): nothing
-  // will free it later, so free it now.
-  if (!watched) delete object;
-}
-
-void Ledger::Forget(ObjectBase* object) noexcept {
-  try {
-    std::lock_guard lock(state().mutex);
-    std::erase(state().objects, object);
-    std::erase(state().retired, object);
-  } catch (...) {
-  }
 }
 
 void Ledger::ReportProblem(std::string_view problem, std::string_view name) noexcept {

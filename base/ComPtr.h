@@ -1,8 +1,12 @@
 #pragma once
-// An owning pointer to one counted reference of a platform interface.
+// An owning pointer to one counted reference of a platform interface. It
+// needs only the interface's AddRef, Release and QueryInterface, at the
+// places that use them, so a header may hold one of a type it only declares.
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
-#include "orvane/platform/Unknown.h"
+namespace Orvane {
 
 template <class T>
 class ComPtr {
@@ -54,8 +58,9 @@ class ComPtr {
 
   // Asks the object for another of its interfaces.
   template <class U>
-  HRESULT As(ComPtr<U>& out) const noexcept {
-    if (!ptr_) return E_POINTER;
+  std::int32_t As(ComPtr<U>& out) const noexcept {
+    constexpr std::int32_t pointerMissing = static_cast<std::int32_t>(0x80004003u);  // E_POINTER
+    if (!ptr_) return pointerMissing;
     return ptr_->QueryInterface(U::Iid, out.putVoid());
   }
 
@@ -69,3 +74,5 @@ T* ref(T* object) noexcept {
   if (object) object->AddRef();
   return object;
 }
+
+}  // namespace Orvane

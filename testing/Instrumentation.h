@@ -1,25 +1,27 @@
 #pragma once
 // Test instrumentation for the counted objects of the system layer: a ledger
 // of objects and their counts, a trace of calls, a fault plan, and one reset
-// between test cases. Off by default: a game pays one atomic load per call.
+// between test cases. It watches through the system layer's hook; a game
+// that does not link it pays one atomic load per call.
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Export.h"
 #include "orvane/platform/Unknown.h"
 
 namespace Orvane::System::Com {
 
 class ObjectBase;
 
-class Instrumentation {
+class ORVANE_API Instrumentation {
  public:
   // Turns the ledger, the trace and the fault plan on or off. While on,
   // objects whose count reaches zero are kept (inert) until Reset(), so an
   // extra Release is reported instead of touching freed memory.
-  static void Enable(bool on);
+  static void Enable(bool on) noexcept;
   static bool Enabled() noexcept;
 
   // Forgets the trace, the fault plan, the call counts and the reported
@@ -27,14 +29,8 @@ class Instrumentation {
   // the simulated hardware back to its defaults).
   static void Reset();
 
-  // Subsystems register what Reset() must restore.
+  // Adds to what Reset() restores.
   static void OnReset(std::function<void()> hook);
-
-  // Calls made on a quiet thread are neither traced nor counted by the fault
-  // plan: for the system layer's own threads (a synthesizer's render thread),
-  // whose calls would otherwise mix with those a test makes and expects.
-  static void SetThreadQuiet(bool quiet) noexcept;
-  static bool ThreadQuiet() noexcept;
 };
 
 struct ObjectRecord {
@@ -44,7 +40,7 @@ struct ObjectRecord {
   bool released;
 };
 
-class Ledger {
+class ORVANE_API Ledger {
  public:
   static std::vector<ObjectRecord> Objects();
   // Objects not yet released, of one class (by its ledger name) or of all.
@@ -55,12 +51,6 @@ class Ledger {
   // Extra releases and calls on released objects, in the order they happened.
   static std::vector<std::string> Problems();
 
-  // Used by ObjectBase. Retire takes an object released for good: kept
-  // until Reset() if watched, freed at once otherwise. Forget drops an
-  // object being destroyed.
-  static void Track(ObjectBase* object);
-  static void Retire(ObjectBase* object) noexcept;
-  static void Forget(ObjectBase* object) noexcept;
   // Records "<problem>: <name>".
   static void ReportProblem(std::string_view problem, std::string_view name) noexcept;
 };
@@ -71,7 +61,7 @@ struct CallRecord {
   HRESULT result;
 };
 
-class Trace {
+class ORVANE_API Trace {
  public:
   static std::vector<CallRecord> Calls();
   // Just the method names, in call order, optionally only those starting
@@ -86,7 +76,7 @@ class Trace {
   static bool RecordsReleases() noexcept;
 };
 
-class FaultPlan {
+class ORVANE_API FaultPlan {
  public:
   // The nth call (1-based, counted from now) of `method`, spelled
   // "Interface::Method", answers `code` without running.

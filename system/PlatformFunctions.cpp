@@ -1,0 +1,15 @@
+#include "system/PlatformFunctions.h"
+
+namespace Orvane::System {
+
+const PlatformFunctionTable& PlatformFunctions() noexcept {
+  static constexpr PlatformFunctionTable table{
+      &CoCreateInstance, &mmioOpenW,          &mmioRead,           &mmioSeek,      &mmioDescend,
+      &mmioAscend,       &mmioClose,          &WMCreateSyncReader, &WMCheckURLExtension,
+      &joyGetNumDevs,    &joyGetDevCapsW,     &joyGetPosEx,        &joySetCapture, &joyReleaseCapture,
+      &GetAsyncKeyState,
+  };
+  return table;
+}
+
+}  // namespace Orvane::System
