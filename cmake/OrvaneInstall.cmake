@@ -47,10 +47,15 @@ install(FILES ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake ${PROJECT_BINARY_DIR}/Orv
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvane)
 
 # pkg-config. A shared library needs only itself; a static one brings its
-# components along (Requires.private, Libs.private).
-set(ORVANE_PC_REQUIRES sdl2 SDL2_image cairo pangocairo fluidsynth libavformat libavcodec libswresample
-    libavutil libhwy)
-list(JOIN ORVANE_PC_REQUIRES " " ORVANE_PC_REQUIRES)
+# components' own libraries along (Libs.private, for pkg-config --static).
+# They are listed themselves rather than as Requires.private, whose --static
+# expansion would ask for every component's own static dependencies.
+set(ORVANE_PC_LIBS_PRIVATE "")
+foreach(component IN ITEMS SDL2 SDL2_IMAGE CAIRO PANGOCAIRO FLUIDSYNTH FFMPEG HWY)
+  list(APPEND ORVANE_PC_LIBS_PRIVATE ${${component}_LDFLAGS})
+endforeach()
+list(REMOVE_DUPLICATES ORVANE_PC_LIBS_PRIVATE)
+list(JOIN ORVANE_PC_LIBS_PRIVATE " " ORVANE_PC_LIBS_PRIVATE)
 configure_file(cmake/orvane.pc.in ${PROJECT_BINARY_DIR}/orvane.pc @ONLY)
 configure_file(cmake/orvane-testing.pc.in ${PROJECT_BINARY_DIR}/orvane-testing.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/orvane.pc ${PROJECT_BINARY_DIR}/orvane-testing.pc

@@ -3,6 +3,11 @@
 // in the upper half.
 #include <cstdint>
 
+// X11 spells None as a macro; the enumerator keeps its name, and the macro
+// (if any) comes back after it.
+#pragma push_macro("None")
+#undef None
+
 namespace Orvane {
 
 enum class Keys : std::int32_t {
@@ -161,3 +166,5 @@ enum class Keys : std::int32_t {
 };
 
 }  // namespace Orvane
+
+#pragma pop_macro("None")
