@@ -50,7 +50,8 @@ class ORVANE_API AudioOutput {
   // Raises IOException when the file cannot be created.
   static void CaptureToWav(const std::string& path);
   // The clock that drives the next audio device, instead of real time; with
-  // a path, what it mixes is also written to that WAV file as it goes.
+  // a path, what it mixes is also written to that WAV file as it goes (whole
+  // on disk each time an audio device it drove is disposed).
   // Raises IOException when the file cannot be created.
   static std::shared_ptr<AudioClock> UseManualClock(const std::string& wavPath = {});
 

@@ -28,9 +28,14 @@ StatusException::StatusException(std::int32_t errorCode)
 ObjectDisposedException::ObjectDisposedException(std::string objectName)
     : InvalidOperationException("Cannot access a disposed object."), objectName_(std::move(objectName)) {}
 
+namespace {
+std::string NotFoundMessage(const std::string& fileName) {
+  return fileName.empty() ? "Unable to find the specified file." : "Could not find file '" + fileName + "'.";
+}
+}  // namespace
+
 FileNotFoundException::FileNotFoundException(std::string fileName)
-    : IOException(fileName.empty() ? "Unable to find the specified file." : "Could not find file '" + fileName + "'.",
-                  std::move(fileName)) {}
+    : IOException(NotFoundMessage(fileName), fileName) {}
 
 void ThrowExceptionForHR(std::int32_t code) {
   if (code < 0) throw StatusException(code);

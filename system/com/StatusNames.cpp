@@ -239,15 +239,28 @@ constexpr StatusName kStatusNames[] = {
     {NS_E_NO_MORE_SAMPLES, "NS_E_NO_MORE_SAMPLES"},
 };
 
+// Which interfaces answer with which family of names.
+constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
+    {"IDirectDraw", "DDERR_"}, {"IDirect3D", "D3DERR_"}, {"IDirectSound", "DSERR_"},
+    {"IDirectMusic", "DMUS_E_"}, {"IWM", "NS_E_"},        {"INSSBuffer", "NS_E_"},
+    {"WM", "NS_E_"},
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) noexcept {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 // The name prefix of the status family an interface answers with.
 std::string_view FamilyOf(std::string_view source) noexcept {
-  constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
-      {"IDirectDraw", "DDERR_"}, {"IDirect3D", "D3DERR_"}, {"IDirectSound", "DSERR_"},
-      {"IDirectMusic", "DMUS_E_"}, {"IWM", "NS_E_"}, {"INSSBuffer", "NS_E_"}, {"WM", "NS_E_"},
-  };
   for (const auto& [interfacePrefix, family] : kFamilies)
-    if (source.substr(0, interfacePrefix.size()) == interfacePrefix) return family;
+    if (StartsWith(source, interfacePrefix)) return family;
   return {};
+}
+
+bool InAFamily(std::string_view name) noexcept {
+  for (const auto& entry : kFamilies)
+    if (StartsWith(name, entry.second)) return true;
+  return false;
 }
 
 thread_local HRESULT lastFailure = S_OK;
@@ -255,15 +268,18 @@ thread_local const char* lastFailedCall = nullptr;
 
 }  // namespace
 
+// The family's own name first, then a name of no family (E_FAIL), then any.
 const char* GetErrorName(HRESULT code, const char* source) noexcept {
   const std::string_view family = source ? FamilyOf(source) : std::string_view{};
-  const char* first = nullptr;
+  const char* general = nullptr;
+  const char* any = nullptr;
   for (const StatusName& status : kStatusNames) {
     if (status.code != code) continue;
-    if (!family.empty() && status.name.substr(0, family.size()) == family) return status.name.data();
-    if (!first) first = status.name.data();
+    if (!family.empty() && StartsWith(status.name, family)) return status.name.data();
+    if (!general && !InAFamily(status.name)) general = status.name.data();
+    if (!any) any = status.name.data();
   }
-  return first;
+  return general ? general : any;
 }
 
 const char* GetErrorSource(HRESULT code) noexcept { return code == lastFailure ? lastFailedCall : nullptr; }

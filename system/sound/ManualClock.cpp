@@ -1,5 +1,6 @@
 #include "system/sound/ManualClock.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "system/sound/Mixer.h"
@@ -31,9 +32,17 @@ void ManualClock::Attach(std::shared_ptr<Mixer> mixer) {
   mixer_ = std::move(mixer);
 }
 
+// The device is gone: what it mixed is on disk, complete, from now on.
 void ManualClock::Detach() noexcept {
   std::lock_guard lock(mutex_);
   mixer_.reset();
+  if (!wav_) return;
+  try {
+    wav_->Flush();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sound capture: %s\n", e.what());
+    wav_.reset();
+  }
 }
 
 }  // namespace Orvane::System::Sound

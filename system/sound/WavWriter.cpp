@@ -92,6 +92,12 @@ void WavWriter::Append(const std::int16_t* samples, std::size_t frames) {
   if (sinceHeader_ >= samplesPerSec_) WriteHeader();
 }
 
+void WavWriter::Flush() {
+  if (!file_) return;
+  WriteHeader();
+  if (std::fflush(file_.get()) != 0) throw std::runtime_error("cannot write " + path_);
+}
+
 void WavWriter::Close() {
   if (!file_) return;
   WriteHeader();

@@ -25,6 +25,9 @@ class WavWriter {
   // std::runtime_error when the file cannot be written or would pass the
   // format's 4 GiB.
   void Append(const std::int16_t* samples, std::size_t frames);
+  // Brings the sizes up to date and hands everything to the file system, so
+  // that a reader sees a whole file; throws std::runtime_error on failure.
+  void Flush();
   // Brings the sizes up to date and closes the file; throws
   // std::runtime_error when that fails. Appending afterwards throws too.
   void Close();

@@ -84,5 +84,43 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"TopDownIntoALargerLock", 2, 2, 8, false, 3, 4, 16}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
+// The copy the other way, surface to bitmap: each format widened to ARGB
+// as a reader of the screen expects.
+TEST(CopySurfaceRows, WidensEachFormatToArgbWithinBothLocks) {
+  struct Case {
+    const char* name;
+    DWORD bits, flags;
+    std::vector<std::uint8_t> pixels;  // two pixels of the surface's row
+    std::uint32_t first, second;       // as read back
+  } cases[] = {
+      // X8R8G8B8: whatever the unused byte holds, the copy is opaque.
+      {"x8r8g8b8", 32, DDPF_RGB, {0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x7F}, 0xFF302010u, 0xFF030201u},
+      // A8R8G8B8 keeps its alpha.
+      {"a8r8g8b8", 32, DDPF_RGB | DDPF_ALPHAPIXELS, {0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0}, 0x40302010u, 0},
+      // R5G6B5: full channels stay full, the top bits repeat into the low ones.
+      {"r5g6b5", 16, DDPF_RGB, {0xFF, 0xFF, 0x1F, 0x84}, 0xFFFFFFFFu, 0xFF8482FFu},
+  };
+  for (const Case& c : cases) {
+    DDSURFACEDESC2 lock{};
+    lock.dwWidth = 2;
+    lock.dwHeight = 1;
+    lock.lPitch = static_cast<LONG>(c.pixels.size());
+    lock.lpSurface = const_cast<std::uint8_t*>(c.pixels.data());
+    lock.ddpfPixelFormat.dwRGBBitCount = c.bits;
+    lock.ddpfPixelFormat.dwFlags = c.flags;
+    // A bitmap one pixel wider than the lock: its last pixel stays as it was.
+    std::uint32_t row[3] = {0xCDCDCDCDu, 0xCDCDCDCDu, 0xCDCDCDCDu};
+    BitmapData bits;
+    bits.Width = 3;
+    bits.Height = 1;
+    bits.Stride = sizeof row;
+    bits.Scan0 = reinterpret_cast<std::uint8_t*>(row);
+    CopySurfaceRows(lock, bits);
+    EXPECT_EQ(row[0], c.first) << c.name;
+    EXPECT_EQ(row[1], c.second) << c.name;
+    EXPECT_EQ(row[2], 0xCDCDCDCDu) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace Orvane::Testing

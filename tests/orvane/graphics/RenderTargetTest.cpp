@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/PlatformAccess.h"
+#include "host/Bitmap.h"
 #include "orvane/graphics/RenderTarget.h"
+#include "orvane/graphics/Texture.h"
 #include "testing/Instrumentation.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
@@ -73,6 +75,27 @@ TEST_F(RenderTargetTest, ADisposedDeviceMakesNone) {
   System::Com::Trace::Clear();
   EXPECT_THROW(device->CreateRenderTarget(4, 4), ObjectDisposedException);
   EXPECT_TRUE(System::Com::Trace::Calls().empty());
+}
+
+TEST_F(RenderTargetTest, CopyToBitmapReadsTheDrawnPixelsBack) {
+  auto target = device->CreateRenderTarget(5, 3);
+  device->Fill(target, Color::FromArgb(255, 10, 200, 30));
+  const Bitmap copy = target->CopyToBitmap();
+  ASSERT_EQ(copy.Size(), (Size{5, 3}));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(copy.GetPixel(x, y).ToArgb(), Color::FromArgb(255, 10, 200, 30).ToArgb());
+
+  // A texture keeps its alpha.
+  Bitmap picture(2, 1);
+  picture.SetPixel(0, 0, Color::FromArgb(64, 1, 2, 3));
+  picture.SetPixel(1, 0, Color::FromArgb(255, 4, 5, 6));
+  const Bitmap texels = device->CreateTexture(picture, Color::Empty)->CopyToBitmap();
+  EXPECT_EQ(texels.GetPixel(0, 0).ToArgb(), Color::FromArgb(64, 1, 2, 3).ToArgb());
+  EXPECT_EQ(texels.GetPixel(1, 0).ToArgb(), Color::FromArgb(255, 4, 5, 6).ToArgb());
+
+  target->Dispose();
+  EXPECT_THROW(target->CopyToBitmap(), ObjectDisposedException);
+  EXPECT_TRUE(Ledger::Problems().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "orvane/lifetime/DisposableObject.h"
 #include "orvane/lifetime/Exceptions.h"
+#include "orvane/platform/ErrorInfo.h"
 #include "base/ComPtr.h"
 #include "testing/Instrumentation.h"
 #include "tests/support/TestObjects.h"
@@ -221,6 +222,46 @@ TEST(Exceptions, KindsAreDistinguishableAndCarryTheirContents) {
   EXPECT_THROW(throw InvalidOperationException("Another source still used."), Exception);
   EXPECT_STREQ(InvalidOperationException("Another source still used.").what(), "Another source still used.");
   EXPECT_EQ(ArgumentNullException("source").ParamName(), "source");
+  EXPECT_EQ(FileNotFoundException("a.wav").FileName(), "a.wav");
+  EXPECT_STREQ(FileNotFoundException("a.wav").what(), "Could not find file 'a.wav'.");
+  EXPECT_STREQ(FileNotFoundException().what(), "Unable to find the specified file.");
+  EXPECT_EQ(IOException("Cannot read 'b.mid'.", "b.mid").FileName(), "b.mid");
+}
+
+// A status message names the status and the call that answered it, when
+// the platform knows them.
+TEST(ThrowExceptionForHR, TheMessageNamesTheStatusAndTheFailingCall) {
+  const ComPtr<ITestToken> token = ComPtr<ITestToken>::Attach(new TestToken);
+  struct Case {
+    std::int32_t code;
+    std::string message;
+  } cases[] = {
+      {static_cast<std::int32_t>(0x8876021Cu), "DDERR_WASSTILLDRAWING (0x8876021C) from ITestToken::Poke"},
+      // A code several families share takes the general name from an
+      // interface of no family.
+      {static_cast<std::int32_t>(0x80070057u), "E_INVALIDARG (0x80070057) from ITestToken::Poke"},
+      {static_cast<std::int32_t>(0x80001234u), "Status 0x80001234 from ITestToken::Poke"},
+  };
+  for (const Case& c : cases) {
+    FaultPlan::Fail("ITestToken::Poke", 1, c.code);
+    try {
+      ThrowExceptionForHR(token->Poke(1));
+      FAIL() << c.message;
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  // A status that no call answered last on this thread is only named.
+  try {
+    ThrowExceptionForHR(static_cast<std::int32_t>(0x88780096u));
+    FAIL();
+  } catch (const StatusException& e) {
+    EXPECT_STREQ(e.what(), "DSERR_BUFFERLOST (0x88780096)");
+  }
+  EXPECT_STREQ(GetErrorName(static_cast<std::int32_t>(0x80070057u), "IDirectSoundBuffer::Lock"),
+               "DSERR_INVALIDPARAM");
+  EXPECT_STREQ(GetErrorName(static_cast<std::int32_t>(0x80070057u), "IDirectDrawSurface7::Lock"),
+               "DDERR_INVALIDPARAMS");
 }
 
 }  // namespace

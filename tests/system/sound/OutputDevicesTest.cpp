@@ -3,13 +3,16 @@
 // its WAV file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "system/sound/ManualClock.h"
 #include "system/sound/Mixer.h"
 #include "system/sound/OutputSettings.h"
 #include "system/sound/WavWriter.h"
@@ -145,6 +148,91 @@ TEST(OutputDevices, TheCaptureDeviceRecordsTheMixAndWritesItAsWav) {
   EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
   EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
   EXPECT_EQ(std::memcmp(bytes.data() + 44, samples.data(), samples.size() * 2), 0);
+}
+
+// The sizes in a WAV file's header, and the file's own size.
+struct WavSizes {
+  std::uint32_t riff = 0, data = 0;
+  std::uintmax_t file = 0;
+};
+WavSizes ReadSizes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char header[44] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  auto u32 = [&](int at) {
+    return std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 | std::uint32_t{header[at + 2]} << 16 |
+           std::uint32_t{header[at + 3]} << 24;
+  };
+  return {u32(4), u32(40), std::filesystem::file_size(path)};
+}
+
+TEST(OutputDevices, TheCaptureWritesItsFileAsTheMixPlays) {
+  const Testing::ScratchDirectory scratch;
+  const auto path = scratch / "streamed.wav";
+  {
+    OutputChoice choice = OutputChoice::Named("capture");
+    choice.wavPath = path.string();
+    PlayingDevice device(choice);
+    EXPECT_EQ(OutputSettings::LastOpened(), "capture");
+    // Over a second of sound is on disk, and the header counts at least the
+    // first second of it, while the device still plays.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (ReadSizes(path).data < 44100 * 4 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    const WavSizes playing = ReadSizes(path);
+    EXPECT_GE(playing.data, 44100u * 4);
+    EXPECT_LE(playing.data + 44, playing.file);
+  }
+  const WavSizes closed = ReadSizes(path);
+  EXPECT_EQ(closed.data + 44, closed.file);
+  EXPECT_EQ(closed.riff + 8, closed.file);
+}
+
+TEST(OutputDevices, TheEnvironmentChoosesWhenTheProgramDoesNot) {
+  const Testing::ScratchDirectory scratch;
+  const std::string wav = (scratch / "env.wav").string();
+  const std::string wavSetting = "wav:" + wav;
+  struct Case {
+    const char* setting;
+    OutputChoice inCode;
+    const char* opened;
+  } cases[] = {
+      {"null", OutputChoice{}, "null"},
+      {wavSetting.c_str(), OutputChoice{}, "capture"},
+      {wavSetting.c_str(), OutputChoice::Named("null"), "null"},  // the program's choice wins
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment audio("ORVANE_AUDIO", c.setting);
+    { PlayingDevice device(c.inCode); }
+    EXPECT_EQ(OutputSettings::LastOpened(), c.opened) << c.setting;
+  }
+  EXPECT_TRUE(std::filesystem::exists(wav));
+
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+  ScopedEnvironment audio("ORVANE_AUDIO", "speakers");
+  testing::internal::CaptureStderr();
+  { PlayingDevice device(OutputChoice{}); }
+  EXPECT_EQ(OutputSettings::LastOpened(), "null");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ORVANE_AUDIO=speakers"), std::string::npos);
+}
+
+TEST(OutputDevices, TheManualClockWritesWhatItMixes) {
+  const Testing::ScratchDirectory scratch;
+  const auto path = scratch / "manual.wav";
+  std::vector<std::int16_t> mixed;
+  {
+    auto clock = std::make_shared<System::Sound::ManualClock>(path.string());
+    PlayingDevice device(OutputChoice::Manual(clock));
+    for (int i = 0; i < 3; ++i) {
+      const auto frames = clock->Advance(735);
+      mixed.insert(mixed.end(), frames.begin(), frames.end());
+    }
+  }
+  ASSERT_EQ(mixed.size(), 3u * 735 * 2);
+  EXPECT_NE(std::count(mixed.begin(), mixed.end(), 0), static_cast<std::ptrdiff_t>(mixed.size())) << "sound";
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 44 + mixed.size() * 2);
+  EXPECT_EQ(std::memcmp(bytes.data() + 44, mixed.data(), mixed.size() * 2), 0);
 }
 
 TEST(WavWriter, WritesTheFormatAndSamplesLittleEndian) {
