@@ -2,8 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "orvane/audio/platform/DirectSound.h"
+#include "orvane/audio/platform/WMSyncReader.h"
+#include "orvane/graphics/platform/DirectDraw7.h"
 #include "orvane/lifetime/DisposableObject.h"
 #include "orvane/lifetime/Exceptions.h"
 #include "orvane/platform/ComPtr.h"
@@ -205,7 +209,22 @@ TEST(ThrowExceptionForHR, SuccessCodesReturnAndFailuresCarryTheirCode) {
       EXPECT_EQ(e.ErrorCode(), code);
     }
   }
-  EXPECT_EQ(static_cast<std::int32_t>(0x8876021Cu), -2005532132);
+  // Codes as the platform headers declare them: their documented 32-bit
+  // patterns are negative, so each raises, carrying that pattern.
+  const std::pair<HRESULT, std::int32_t> declared[] = {
+      {DDERR_WASSTILLDRAWING, -2005532132},  // 0x8876021C
+      {DSERR_BUFFERLOST, -2005401450},       // 0x88780096
+      {NS_E_NO_MORE_SAMPLES, -1072886833},   // 0xC00D0BCF
+  };
+  for (const auto& [code, pattern] : declared) {
+    try {
+      ThrowExceptionForHR(code);
+      ADD_FAILURE() << pattern << " returned";
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.ErrorCode(), pattern);
+    }
+  }
+  EXPECT_NO_THROW(ThrowExceptionForHR(DD_FALSE));
 }
 
 TEST(Exceptions, KindsAreDistinguishableAndCarryTheirContents) {
