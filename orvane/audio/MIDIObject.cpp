@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text/Transcode.h"
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/WidePath.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr DWORD ObjectDescSize = 848;
 constexpr DWORD AllTrackGroups = 0xFFFFFFFF;
-
-bool IsHighSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
@@ -51,8 +50,7 @@ void MIDIObject::Load(AudioDevice& dev, const std::string& filePath, TimeSpan st
   std::optional<std::u16string> path = WidePath(filePath);
   if (!path) throw ArgumentException("Illegal characters in path.", "filePath");
   // At most 259 units and the terminator, never half a surrogate pair.
-  std::size_t units = std::min<std::size_t>(path->size(), DMUS_MAX_FILENAME - 1);
-  if (units < path->size() && IsHighSurrogate((*path)[units - 1])) --units;
+  const std::size_t units = Text::WholeCharacterLength(*path, DMUS_MAX_FILENAME - 1);
   std::copy_n(path->begin(), units, desc.wszFileName);
   desc.wszFileName[units] = u'\0';
 

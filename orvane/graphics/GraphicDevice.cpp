@@ -2,8 +2,11 @@
 // blocks, the drawing destination, and the release.
 #include "orvane/graphics/GraphicDevice.h"
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "base/text/Transcode.h"
 #include "host/Form.h"
 #include "orvane/graphics/RenderTarget.h"
 #include "orvane/graphics/Texture.h"
@@ -76,26 +79,7 @@ constexpr DWORD monotoneOpCaps = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DO
 
 // The adapter's description is in the system's ANSI code page (Windows-1252).
 std::string AnsiToUtf8(const char* text, std::size_t capacity) {
-  static constexpr char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::string out;
-  for (std::size_t i = 0; i < capacity && text[i] != '\0'; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const char32_t unit = byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | (unit >> 6));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (unit >> 12));
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return out;
+  return Text::Windows1252ToUtf8(std::string_view(text, strnlen(text, capacity)));
 }
 
 }  // namespace

@@ -82,12 +82,20 @@ DWORD WithMemory(DWORD caps, DWORD caps2) {
   return caps | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
 }
 
+std::string DescribeFormat(const DDPIXELFORMAT& format) {
+  return "format={size=" + std::to_string(format.dwSize) + " flags=" + Hex(format.dwFlags) +
+         " fourcc=" + Hex(format.dwFourCC) + " bits=" + std::to_string(format.dwRGBBitCount) + " a=" + Hex(format.dwRGBAlphaBitMask) +
+         " r=" + Hex(format.dwRBitMask) + " g=" + Hex(format.dwGBitMask) + " b=" + Hex(format.dwBBitMask) + "}";
+}
+
+// What a caller asked for, the pixel format when it gives one.
 std::string DescribeDesc(const DDSURFACEDESC2* desc) {
   if (!desc) return "desc=null";
   return "size=" + std::to_string(desc->dwSize) + " flags=" + Hex(desc->dwFlags) +
          " caps=" + Hex(desc->ddsCaps.dwCaps) + " caps2=" + Hex(desc->ddsCaps.dwCaps2) +
          " width=" + std::to_string(desc->dwWidth) + " height=" + std::to_string(desc->dwHeight) +
-         " backBuffers=" + std::to_string(desc->dwBackBufferCount);
+         " backBuffers=" + std::to_string(desc->dwBackBufferCount) +
+         (desc->dwFlags & DDSD_PIXELFORMAT ? " " + DescribeFormat(desc->ddpfPixelFormat) : std::string());
 }
 
 }  // namespace

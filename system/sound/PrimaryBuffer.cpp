@@ -1,5 +1,7 @@
 #include "system/sound/PrimaryBuffer.h"
 
+#include "system/sound/FormatText.h"
+
 namespace Orvane::System::Sound {
 
 using Com::Fail;
@@ -92,7 +94,7 @@ HRESULT PrimaryBuffer::SetCurrentPosition(DWORD) {
 }
 
 HRESULT PrimaryBuffer::SetFormat(LPCWAVEFORMATEX format) {
-  return Entry("IDirectSoundBuffer::SetFormat", [&] {
+  return Entry("IDirectSoundBuffer::SetFormat", [&] { return FormatText(format); }, [&] {
     if (device_->cooperativeLevel.load() < DSSCL_PRIORITY) Fail(DSERR_PRIOLEVELNEEDED);
     PcmFormat checked;
     Com::Check(CheckPcmFormat(format, checked));

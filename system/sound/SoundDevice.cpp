@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "system/sound/FormatText.h"
 #include "system/sound/OutputDevices.h"
 #include "system/sound/PrimaryBuffer.h"
 #include "system/sound/SoundBuffer.h"
@@ -13,21 +14,14 @@ using Com::Fail;
 
 namespace {
 
-// The description as the trace shows it, format record included, so that a
-// test sees what a caller asked for rather than what the buffer made of it.
+// The description as the trace shows it, format record included.
 std::string Describe(LPCDSBUFFERDESC desc) {
   if (!desc) return "null";
-  char text[160];
+  char text[64];
   std::snprintf(text, sizeof text, "flags=0x%X bytes=%u", static_cast<unsigned>(desc->dwFlags),
                 static_cast<unsigned>(desc->dwBufferBytes));
   std::string out = text;
-  if (const WAVEFORMATEX* f = desc->lpwfxFormat) {
-    std::snprintf(text, sizeof text, " format={tag=%u channels=%u rate=%u avg=%u align=%u bits=%u cbSize=%u}",
-                  unsigned{f->wFormatTag}, unsigned{f->nChannels}, static_cast<unsigned>(f->nSamplesPerSec),
-                  static_cast<unsigned>(f->nAvgBytesPerSec), unsigned{f->nBlockAlign}, unsigned{f->wBitsPerSample},
-                  unsigned{f->cbSize});
-    out += text;
-  }
+  if (desc->lpwfxFormat) out += " " + FormatText(desc->lpwfxFormat);
   return out;
 }
 

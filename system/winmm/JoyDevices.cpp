@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/text/Transcode.h"
 #include "system/com/Hook.h"
 
 namespace Orvane::System::Winmm {
@@ -42,32 +43,6 @@ bool EnsureSubsystem() {
   return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
 }
 
-// Decodes one UTF-8 character at text[i], advancing i; U+FFFD for a
-// malformed, overlong or surrogate sequence.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i++);
-  if (lead < 0x80) return lead;
-  int extra;
-  char32_t cp;
-  char32_t least;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return U'\uFFFD';
-  }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return U'\uFFFD';
-    cp = (cp << 6) | (byte(i++) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return U'\uFFFD';
-  return cp;
-}
-
 }  // namespace
 
 JoyDevices& JoyDevices::Instance() {
@@ -84,20 +59,7 @@ JoyDevices& JoyDevices::Instance() {
 }
 
 void JoyDevices::CopyText(std::string_view utf8, WCHAR* field, std::size_t capacity) noexcept {
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t cp = DecodeUtf8(utf8, i);
-    if (cp == 0) break;
-    std::size_t units = cp >= 0x10000 ? 2 : 1;
-    if (used + units >= capacity) break;
-    if (units == 2) {
-      field[used++] = static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
-      field[used++] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      field[used++] = static_cast<WCHAR>(cp);
-    }
-  }
-  std::fill(field + used, field + capacity, WCHAR{0});
+  Text::CopyToField(utf8, field, capacity);
 }
 
 SDL_Joystick* JoyDevices::Open(UINT id, MMRESULT& status) {

@@ -17,6 +17,7 @@
 #include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/PortCatalog.h"
+#include "system/sound/FormatText.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/SoundLedger.h"
@@ -60,6 +61,15 @@ IDirectSoundBuffer* PrimaryBuffer() {
     if (r.className == "DirectSoundPrimaryBuffer" && !r.released)
       return dynamic_cast<IDirectSoundBuffer*>(const_cast<Com::ObjectBase*>(r.object));
   return nullptr;
+}
+
+// A buffer's format record, spelled as the trace spells one.
+std::string FormatOf(IDirectSoundBuffer* buffer) {
+  WAVEFORMATEX format{};
+  DWORD written = 0;
+  EXPECT_EQ(buffer->GetFormat(&format, sizeof format, &written), S_OK);
+  EXPECT_EQ(written, sizeof format);
+  return System::Sound::FormatText(&format);
 }
 
 LONG VolumeOf(IDirectSoundBuffer* buffer) {
@@ -120,18 +130,20 @@ TEST_F(AudioDeviceTest, OpensStepByStepAtFullVolume) {
                 "flags=0x81 bytes=0",
                 "flags=0x10088 bytes=176400 format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}",
             }));
+  // The primary buffer's format record: 44.1 kHz, 16-bit stereo PCM, as
+  // passed and as the mix then runs.
+  const std::string mixFormat = "format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}";
+  EXPECT_EQ(ArgumentsOf("IDirectSoundBuffer::SetFormat"), std::vector<std::string>{mixFormat});
+  ASSERT_TRUE(PrimaryBuffer());
+  EXPECT_EQ(FormatOf(PrimaryBuffer()), mixFormat);
   EXPECT_EQ(device->GetVolume(), 1.0f);
   ASSERT_TRUE(PlatformAccess::DirectSound(*device));
   ASSERT_TRUE(PlatformAccess::Loader(*device));
   ASSERT_TRUE(PlatformAccess::Performance(*device));
   ASSERT_TRUE(PlatformAccess::MusicBuffer(*device));
 
-  // The music buffer has the port's format and size, and is playing.
-  WAVEFORMATEX format{};
-  DWORD written = 0;
-  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetFormat(&format, sizeof format, &written), S_OK);
-  EXPECT_EQ(format.nSamplesPerSec, 44100u);
-  EXPECT_EQ(format.nChannels, 2);
+  // The music buffer has the port's format, and is playing.
+  EXPECT_EQ(FormatOf(PlatformAccess::MusicBuffer(*device)), mixFormat);
   DWORD status = 0;
   ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetStatus(&status), S_OK);
   EXPECT_NE(status & DSBSTATUS_LOOPING, 0u);

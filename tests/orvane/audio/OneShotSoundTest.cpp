@@ -427,6 +427,9 @@ TEST_F(OneShotSoundTest, PlayCyclesThroughTheBuffers) {
   EXPECT_FALSE(Playing(buffers[0]));
   EXPECT_FALSE(Playing(buffers[1]));
   EXPECT_TRUE(Playing(buffers[2]));
+  // Played to its end, the buffer starts again from its first sample.
+  const std::vector<std::int16_t> opening(samples.begin(), samples.begin() + 2 * kChunk);
+  EXPECT_TRUE(SameSamples(Advance(2 * kChunk), Expected16(opening, 1, 1.0)));
 }
 
 TEST_F(OneShotSoundTest, OneBufferIsNotRestartedWhilePlaying) {

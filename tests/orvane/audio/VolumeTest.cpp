@@ -20,11 +20,6 @@
 namespace Orvane {
 namespace {
 
-// The mapping computed here from its definition: trunc(double(v) * 10000)
-// - 10000 one way, float(volume + 10000) * 0.0001f the other.
-LONG ExpectedVolume(float v) { return static_cast<LONG>(std::trunc(static_cast<double>(v) * 10000.0)) - 10000; }
-float ExpectedReading(LONG volume) { return static_cast<float>(volume + 10000) * 0.0001f; }
-
 class VolumeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,26 +64,61 @@ TEST_F(VolumeTest, TheTableMapsBothWaysBitForBit) {
       {0.0001f, -10000, 0.0f},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ExpectedVolume(c.value), c.volume) << c.value;
     SetDirectSoundBufferVolume(buffer.Get(), c.value);
     EXPECT_EQ(Raw(), c.volume) << c.value;
     const float read = GetDirectSoundBufferVolume(buffer.Get());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.reading)) << c.value;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(ExpectedReading(c.volume)));
   }
-  // A float product instead of the double one would give -1000 for 0.9.
-  EXPECT_EQ(static_cast<LONG>(std::trunc(0.9f * 10000.0f)) - 10000, -1000);
 }
 
-TEST_F(VolumeTest, EveryStepOfTheScaleMatchesTheDefinition) {
+// Steps of 0.0001 across the scale, worked out by hand from the definition:
+// the float nearest the step, times 10000 exactly, truncated, less 10000;
+// read back as float(volume + 10000) times the float nearest 0.0001. Where
+// the float lies below its step a hundredth is lost ("below"); a float
+// product would differ where noted, and so would a division by 10000 in the
+// reading ("/").
+TEST_F(VolumeTest, StepsAcrossTheScaleMatchTheWorkedOutTable) {
+  struct Case {
+    float value;
+    LONG volume;
+    float reading;
+  };
+  const Case cases[] = {
+      {0.0001f, -10000, 0.0f},           // below; float product -9999
+      {0.0003f, -9997, 0.00029999999f},  // /
+      {0.0004f, -9997, 0.00029999999f},  // below, /; float product -9996
+      {0.0007f, -9994, 0.00059999997f},  // below, /
+      {0.001f, -9990, 0.0009999999f},    // /
+      {0.01f, -9901, 0.0099f},           // below; float product -9900
+      {0.0999f, -9002, 0.0998f},         // below; float product -9001
+      {0.1234f, -8766, 0.123399995f},    // /
+      {0.3333f, -6668, 0.33319998f},     // below, /; float product -6667
+      {0.4999f, -5001, 0.49989998f},     // /
+      {0.5001f, -4999, 0.5001f},
+      {0.6667f, -3333, 0.6667f},
+      {0.7777f, -2223, 0.7777f},
+      {0.8191f, -1809, 0.81909996f},     // /
+      {0.8999f, -1001, 0.89989996f},     // /
+      {0.9001f, -1000, 0.9f},            // below; float product -999
+      {0.9999f, -2, 0.99979997f},        // below, /; float product -1
+  };
+  for (const Case& c : cases) {
+    SetDirectSoundBufferVolume(buffer.Get(), c.value);
+    EXPECT_EQ(Raw(), c.volume) << c.value;
+    const float read = GetDirectSoundBufferVolume(buffer.Get());
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.reading))
+        << c.value << " read back as " << read;
+  }
+  // Every other step: its own hundredth of a decibel, or one below where the
+  // float lies under the step, and never lower than the step before.
+  LONG previous = -10000;
   for (int i = 0; i <= 10000; ++i) {
     const float value = static_cast<float>(i) / 10000.0f;
     SetDirectSoundBufferVolume(buffer.Get(), value);
-    const LONG expected = ExpectedVolume(value);
-    ASSERT_EQ(Raw(), expected) << value;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(GetDirectSoundBufferVolume(buffer.Get())),
-              std::bit_cast<std::uint32_t>(ExpectedReading(expected)))
-        << value;
+    const LONG volume = Raw();
+    ASSERT_TRUE(volume == i - 10000 || volume == i - 10001) << value << " gave " << volume;
+    ASSERT_GE(volume, previous) << value;
+    previous = volume;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "orvane/graphics/GDITexture.h"
 #include "orvane/graphics/Texture.h"
 #include "testing/Instrumentation.h"
+#include "system/com/ObjectBase.h"
 #include "system/display/DisplayHardware.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
@@ -59,6 +60,13 @@ class DrawingTest : public WindowedDeviceTest {
     device->BeginScene();
   }
   std::uint32_t At(int x, int y) { return Rgb(PixelAt(BackBuffer(0), x, y)); }
+  // The 3-D device the library draws with, from the ledger.
+  static IDirect3DDevice7* LibraryDevice() {
+    for (const auto& r : System::Com::Ledger::Objects())
+      if (r.className == Direct3DDeviceClass && !r.released)
+        return dynamic_cast<IDirect3DDevice7*>(const_cast<System::Com::ObjectBase*>(r.object));
+    return nullptr;
+  }
 
   std::shared_ptr<Texture> texture;
 };
@@ -91,9 +99,11 @@ TEST_F(DrawingTest, FillOnAnotherTargetSwitchesBackEvenWhenTheClearFails) {
     EXPECT_EQ(e.ErrorCode(), D3DERR_INVALIDCURRENTVIEWPORT);
   }
   EXPECT_EQ(CallsTo("IDirect3DDevice7::SetRenderTarget").back(), SetRenderTargetCall(Text(PlatformAccess::Surface(BackBuffer(0)))));
-  // The destination is back: Fill(c) clears back buffer 0.
+  // The destination is back, with its whole viewport: Fill(c) clears back
+  // buffer 0 also beyond the other target's 10 x 10.
   device->Fill(Color::Blue);
-  EXPECT_EQ(At(3, 3), 0x0000FFu);
+  EXPECT_EQ(At(10, 10), 0x0000FFu);
+  EXPECT_EQ(At(Width - 1, Height - 1), 0x0000FFu);
   EXPECT_EQ(Rgb(PixelAt(*other, 0, 0)), 0x00FF00u);
   EXPECT_THROW(device->Fill(nullptr, Color::Red), ArgumentNullException);
 }
@@ -134,10 +144,25 @@ TEST_F(DrawingTest, PaintCoversTheWholeDestinationOrTheGivenCorners) {
 TEST_F(DrawingTest, PaintInMonotoneModeDrawsTheGreyOfTheColour) {
   device->SetMonotoneMode(true);
   if (!MonotoneSupported()) GTEST_SKIP() << "the device has no monotone block";
-  device->Paint(nullptr, Color::FromArgb(200, 10, 20, 31));
-  // Grey (10 + 20 + 31) / 3 = 20 at alpha 200 over black.
+  // (10 + 20 + 32) / 3 is 20 with the remainder dropped; rounded it would be 21.
+  const Color colour = Color::FromArgb(200, 10, 20, 32);
+  device->Paint(nullptr, colour);
   const std::uint32_t expected = Mix(0x141414u, 0, 200 / 255.0);
   EXPECT_TRUE(NearRgb(At(5, 5), expected, 1)) << Hex(At(5, 5)) << " vs " << Hex(expected);
+
+  // The vertex colour itself, shown exactly by the device the library drew
+  // on: unblended, its red, green and blue; then white scaled by its alpha.
+  IDirect3DDevice7* d3d = LibraryDevice();
+  ASSERT_TRUE(d3d);
+  ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), D3D_OK);
+  device->Paint(nullptr, colour);
+  EXPECT_EQ(At(5, 5), 0x141414u);
+  device->Fill(Color::White);
+  ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), D3D_OK);
+  ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO), D3D_OK);
+  ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+  device->Paint(nullptr, colour);
+  EXPECT_EQ(At(5, 5), 0xC8C8C8u) << "alpha 200 kept";
 }
 
 TEST_F(DrawingTest, PaintWhileASourceIsPreparedIsRefused) {

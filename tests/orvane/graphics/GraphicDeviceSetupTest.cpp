@@ -9,6 +9,7 @@
 #include "orvane/graphics/Texture.h"
 #include "testing/Instrumentation.h"
 #include "system/display/DisplayHardware.h"
+#include "system/display/Screen.h"
 #include "system/display/TraceText.h"
 #include "tests/orvane/graphics/GraphicsTestSupport.h"
 
@@ -19,6 +20,8 @@ using System::Com::FaultPlan;
 using System::Com::Ledger;
 using System::Com::Trace;
 using System::Display::DisplayHardware;
+using System::Display::DisplayMode;
+using System::Display::Screen;
 using System::Display::Hex;
 using System::Display::Text;
 
@@ -130,21 +133,41 @@ TEST(GraphicDeviceSetupTest, WithoutEitherMonotoneOperationNoMonotoneBlockIsReco
 
 TEST(GraphicDeviceSetupTest, AFullScreenDeviceTakesTheModeAndOneBackBuffer) {
   Form form("full screen", {320, 200});
-  Chain chain;
-  Trace::Clear();
-  auto device = std::make_shared<GraphicDevice>(form, 640, 480, 32, 5, chain);
-  ASSERT_EQ(chain->size(), 1u);
-  EXPECT_EQ(chain->at(0)->Size(), (Size{640, 480}));
-  const auto calls = CallsTo("IDirectDraw7::");
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[2], "IDirectDraw7::SetCooperativeLevel(hwnd=" + Text(form.Handle()) + " flags=0x11)");
-  EXPECT_EQ(calls[3].rfind("IDirectDraw7::SetDisplayMode(", 0), 0u) << calls[3];
-  EXPECT_EQ(calls[4],
-            "IDirectDraw7::CreateSurface(size=124 flags=0x21 caps=0x2218 caps2=0x0 width=0 height=0 backBuffers=1)");
-  EXPECT_EQ(CallsTo("IDirectDrawSurface7::GetAttachedSurface").size(), 1u);
-  EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
-            SetupCalls(MonotoneSupported(), Text(PlatformAccess::Surface(*chain->at(0))), 640, 480));
-  device->Dispose();
+  struct Mode {
+    std::int32_t width, height, bpp;
+  };
+  for (const Mode m : {Mode{640, 480, 32}, Mode{800, 600, 16}}) {
+    SCOPED_TRACE(std::to_string(m.width) + "x" + std::to_string(m.height) + "x" + std::to_string(m.bpp));
+    Chain chain;
+    Trace::Clear();
+    auto device = std::make_shared<GraphicDevice>(form, m.width, m.height, m.bpp, 5, chain);
+    ASSERT_EQ(chain->size(), 1u);
+    EXPECT_EQ(chain->at(0)->Size(), (Size{m.width, m.height}));
+    const auto calls = CallsTo("IDirectDraw7::");
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[2], "IDirectDraw7::SetCooperativeLevel(hwnd=" + Text(form.Handle()) + " flags=0x11)");
+    // The size and depth asked for, the default refresh rate, no flags.
+    EXPECT_EQ(calls[3], "IDirectDraw7::SetDisplayMode(" + std::to_string(m.width) + "x" + std::to_string(m.height) +
+                            "x" + std::to_string(m.bpp) + " rate=0 flags=0x0)");
+    EXPECT_EQ(calls[4],
+              "IDirectDraw7::CreateSurface(size=124 flags=0x21 caps=0x2218 caps2=0x0 width=0 height=0 backBuffers=1)");
+    // The screen is in that mode, and the back buffer has its size and depth.
+    const DisplayMode mode = Screen::CurrentMode();
+    EXPECT_EQ(mode.width, static_cast<DWORD>(m.width));
+    EXPECT_EQ(mode.height, static_cast<DWORD>(m.height));
+    EXPECT_EQ(mode.bitsPerPixel, static_cast<DWORD>(m.bpp));
+    DDSURFACEDESC2 back{};
+    back.dwSize = DDSURFACEDESC2_SIZE;
+    ASSERT_EQ(PlatformAccess::Surface(*chain->at(0))->GetSurfaceDesc(&back), DD_OK);
+    EXPECT_EQ(back.dwWidth, static_cast<DWORD>(m.width));
+    EXPECT_EQ(back.dwHeight, static_cast<DWORD>(m.height));
+    EXPECT_EQ(back.ddpfPixelFormat.dwRGBBitCount, static_cast<DWORD>(m.bpp));
+    EXPECT_EQ(CallsTo("IDirectDrawSurface7::GetAttachedSurface").size(), 1u);
+    EXPECT_EQ(CallsTo("IDirect3DDevice7::"),
+              SetupCalls(MonotoneSupported(), Text(PlatformAccess::Surface(*chain->at(0))), m.width, m.height));
+    device->Dispose();
+    EXPECT_EQ(Screen::CurrentMode(), Screen::DesktopMode()) << "the mode is given back";
+  }
 }
 
 TEST(GraphicDeviceSetupTest, EveryFailingStepOfTheWindowedConstructorReleasesAll) {

@@ -62,7 +62,14 @@ TEST_F(TextureTest, AsksForA32BitManagedTextureAndLocksWriteOnly) {
   EXPECT_EQ(Trace::Methods(), (std::vector<std::string>{"IDirectDraw7::CreateSurface", "IDirectDrawSurface7::Lock",
                                                          "IDirectDrawSurface7::Unlock"}));
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Lock"), (std::vector<std::string>{"IDirectDrawSurface7::Lock(rect=null flags=0x21)"}));
+  // The description passed in: caps, width, height and pixel format given;
+  // a texture in the managed store; 32-bit ARGB.
+  EXPECT_EQ(CallsTo("IDirectDraw7::CreateSurface"),
+            (std::vector<std::string>{"IDirectDraw7::CreateSurface(size=124 flags=0x1007 caps=0x1000 caps2=0x10 "
+                                      "width=4 height=2 backBuffers=0 format={size=0 flags=0x41 fourcc=0x0 bits=32 "
+                                      "a=0xFF000000 r=0xFF0000 g=0xFF00 b=0xFF})"}));
 
+  // The surface made from it.
   DDSURFACEDESC2 desc{};
   desc.dwSize = DDSURFACEDESC2_SIZE;
   ASSERT_EQ(PlatformAccess::Surface(*texture)->GetSurfaceDesc(&desc), DD_OK);

@@ -2,8 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "orvane/audio/platform/DirectSound.h"
+#include "orvane/audio/platform/WMSyncReader.h"
+#include "orvane/graphics/platform/DirectDraw7.h"
 #include "orvane/lifetime/DisposableObject.h"
 #include "orvane/lifetime/Exceptions.h"
 #include "orvane/platform/ErrorInfo.h"
@@ -195,18 +199,24 @@ TEST_F(DisposableObjectTest, AReleaseThatRaisesLeavesTheObjectLiveForItsEndOfLif
 }
 
 TEST(ThrowExceptionForHR, SuccessCodesReturnAndFailuresCarryTheirCode) {
-  EXPECT_NO_THROW(ThrowExceptionForHR(0));
-  EXPECT_NO_THROW(ThrowExceptionForHR(1));
-  EXPECT_NO_THROW(ThrowExceptionForHR(0x7FFFFFFF));
-  for (std::int32_t code : {static_cast<std::int32_t>(0x8876021Cu), -1, static_cast<std::int32_t>(0x80000000u)}) {
+  for (HRESULT code : {S_OK, S_FALSE, DD_FALSE, HRESULT{0x7FFFFFFF}}) EXPECT_NO_THROW(ThrowExceptionForHR(code)) << code;
+  // Failures with their 32-bit patterns as signed values; the platform's
+  // codes as its headers declare them.
+  const std::pair<HRESULT, std::int32_t> failures[] = {
+      {-1, -1},
+      {MakeHResult(0x80000000u), -2147483647 - 1},
+      {DDERR_WASSTILLDRAWING, -2005532132},  // 0x8876021C
+      {DSERR_BUFFERLOST, -2005401450},       // 0x88780096
+      {NS_E_NO_MORE_SAMPLES, -1072886833},   // 0xC00D0BCF
+  };
+  for (const auto& [code, pattern] : failures) {
     try {
       ThrowExceptionForHR(code);
-      FAIL() << code;
+      ADD_FAILURE() << pattern << " returned";
     } catch (const StatusException& e) {
-      EXPECT_EQ(e.ErrorCode(), code);
+      EXPECT_EQ(e.ErrorCode(), pattern);
     }
   }
-  EXPECT_EQ(static_cast<std::int32_t>(0x8876021Cu), -2005532132);
 }
 
 TEST(Exceptions, KindsAreDistinguishableAndCarryTheirContents) {

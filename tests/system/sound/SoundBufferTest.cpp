@@ -150,19 +150,23 @@ TEST_F(SoundBufferTest, WithoutPosition2ThePlayCursorIsReportedAtTheWriteCursor)
 }
 
 TEST_F(SoundBufferTest, AOneShotBufferStopsAtItsEndAndPlaysAgainFromTheStart) {
+  std::vector<std::int16_t> ramp(500);
+  std::iota(ramp.begin(), ramp.end(), std::int16_t{1000});
   auto buffer = MakeBuffer(1, 16, 44100, 2 * 500);
-  Write(buffer.Get(), 0, BytesOf(std::vector<std::int16_t>(500, 1200)));
+  Write(buffer.Get(), 0, BytesOf(ramp));
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
   EXPECT_TRUE(IsPlaying(buffer.Get()));
   auto out = clock->Advance(600);
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], 1200) << i;
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], 1000 + i) << i;
   for (int i = 500; i < 600; ++i) ASSERT_EQ(out[2 * i], 0) << i;
   EXPECT_FALSE(IsPlaying(buffer.Get()));
   EXPECT_EQ(PlayCursor(buffer.Get()), 0u);
 
+  // A later Play sounds it again, from its first sample to its last.
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  out = clock->Advance(10);
-  EXPECT_EQ(out[0], 1200) << "a later Play sounds it again";
+  out = clock->Advance(600);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], 1000 + i) << i;
+  for (int i = 500; i < 600; ++i) ASSERT_EQ(out[2 * i], 0) << i;
 }
 
 TEST_F(SoundBufferTest, StopKeepsThePositionAndPlayResumesFromIt) {

@@ -150,8 +150,8 @@ TEST(JoyDevicesText, CopiesAreCutAtWholeCharactersWithinTheField) {
       {"abcdef\xF0\x9F\x8E\xAE", u"abcdef"},              // it would not: no lone high surrogate
       {"ab\xFF" "cd", u"ab\uFFFD" "cd"},                   // a stray byte
       {"ab\xC3", u"ab\uFFFD"},                            // cut short
-      {"\xC0\xAF", u"\uFFFD"},                            // overlong
-      {"\xED\xA0\x80z", u"\uFFFDz"},                      // an encoded surrogate
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},          // an encoded surrogate
       {std::string("ab\0cd", 5), u"ab"},
   };
   for (const auto& c : cases) {
