@@ -14,6 +14,9 @@ namespace {
 // PChannel blocks a performance accepts: PChannels up to 2^16.
 constexpr DWORD MaxPChannelBlocks = 4096;
 
+// The tempo of a performance before any segment sets one: 120 per minute.
+constexpr TempoClock BaseTempo{};
+
 Segment& OurSegment(IDirectMusicSegment* segment) {
   if (!segment) Com::Fail(E_POINTER);
   auto* ours = dynamic_cast<Segment*>(segment);
@@ -180,7 +183,7 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
       "IDirectMusicPerformance::ReferenceToMusicTime", [&] { return std::to_string(referenceTime); },
       [&] {
         if (!musicTime) Com::Fail(E_POINTER);
-        *musicTime = TempoClock::SaturateToMusicTime(sequencer_->ReferenceToMusic(referenceTime));
+        *musicTime = TempoClock::SaturateToMusicTime(BaseTempo.MusicAt(referenceTime));
         return S_OK;
       });
 }
@@ -188,7 +191,7 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
 HRESULT Performance::MusicToReferenceTime(MUSIC_TIME musicTime, REFERENCE_TIME* referenceTime) {
   return Entry("IDirectMusicPerformance::MusicToReferenceTime", [&] {
     if (!referenceTime) Com::Fail(E_POINTER);
-    *referenceTime = sequencer_->MusicToReference(musicTime);
+    *referenceTime = BaseTempo.ReferenceAt(musicTime);
     return S_OK;
   });
 }

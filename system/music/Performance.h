@@ -3,6 +3,13 @@
 // ports added to it, through its Sequencer. Answers IDirectMusicPerformance
 // and IDirectMusicPerformance2, which have the same methods here. Used by
 // one thread at a time; only the sequencer is shared with the render thread.
+//
+// ReferenceToMusicTime and MusicToReferenceTime convert the positions a
+// player hands in (a segment's start and loop points, offsets into the
+// segment) at the base tempo, 120 per minute: zero is a segment's start and
+// a position converts the same whatever has played and wherever the tempo
+// of the music now playing stands. GetTime and start times in reference
+// time follow the tempo the segments set.
 #include <memory>
 #include <vector>
 

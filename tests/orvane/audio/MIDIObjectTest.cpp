@@ -18,6 +18,7 @@
 #include "system/sound/OutputSettings.h"
 #include "tests/support/MidiFileBuilder.h"
 #include "tests/support/SoundLedger.h"
+#include "tests/support/TempoPieces.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace Orvane {
@@ -208,21 +209,73 @@ TEST_F(MIDIObjectTest, PlaysStopsAndPlaysAgain) {
   EXPECT_GT(Energy(Listen(22050)), 0.0);
 }
 
-TEST_F(MIDIObjectTest, DisposingWhilePlayingUnloadsWithoutStopping) {
-  auto music = Make(scale);
-  music->Play();
-  Listen(4410);
-  Com::Trace::Clear();
-  music->Dispose();
-  EXPECT_TRUE(Com::Trace::Methods("IDirectMusicPerformance::Stop").empty());
-  EXPECT_EQ(Com::Trace::Methods("IDirectMusicSegment::SetParam").size(), 1u);
-  EXPECT_GT(Energy(Listen(4410)), 0.0);  // the segment plays on
-  EXPECT_THROW(music->Play(), ObjectDisposedException);
-  EXPECT_THROW(music->Stop(), ObjectDisposedException);
-  EXPECT_THROW(music->GetVolume(), ObjectDisposedException);
-  Com::Trace::Clear();
-  music->Dispose();
-  EXPECT_TRUE(Com::Trace::Calls().empty());
+// Disposed, or dropped by its last owner, a playing object takes its music
+// with it: stopped, then unloaded.
+TEST_F(MIDIObjectTest, DisposingWhilePlayingStopsTheMusic) {
+  for (bool explicitly : {true, false}) {
+    SCOPED_TRACE(explicitly ? "Dispose" : "last reference");
+    auto music = Make(Write(directory / "long.mid", Testing::ScaleFile(30)));
+    music->Play();
+    ASSERT_GT(Energy(Listen(4410)), 0.0);
+    Com::Trace::Clear();
+    if (explicitly)
+      music->Dispose();
+    else
+      music.reset();
+    std::vector<std::string> calls;
+    for (const auto& m : Com::Trace::Methods())
+      if (m == "IDirectMusicPerformance::Stop" || m == "IDirectMusicSegment::SetParam") calls.push_back(m);
+    EXPECT_EQ(calls, (std::vector<std::string>{"IDirectMusicPerformance::Stop", "IDirectMusicSegment::SetParam"}));
+    Listen(3 * 44100 / 2);  // the release and reverb die away
+    EXPECT_EQ(Energy(Listen(44100)), 0.0);
+    if (!explicitly) continue;
+    EXPECT_THROW(music->Play(), ObjectDisposedException);
+    EXPECT_THROW(music->Stop(), ObjectDisposedException);
+    EXPECT_THROW(music->GetVolume(), ObjectDisposedException);
+    Com::Trace::Clear();
+    music->Dispose();
+    EXPECT_TRUE(Com::Trace::Calls().empty());
+  }
+}
+
+// A game changing music between levels: pieces whose tempo changes as they
+// play, each made while the one before plays, just after it stopped, or
+// long after. Each converts its positions as the first did, starts at its
+// first note and goes round its loop (one to three seconds in: music time
+// 1536 to 4608).
+TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
+  auto pieces = Testing::TempoPieces();
+  std::shared_ptr<MIDIObject> previous;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(pieces[i].name);
+    const std::string path = Write(directory / (pieces[i].name + ".mid"), pieces[i].file);
+    const bool afterSilence = i % 3 == 2;
+    if (previous && i % 3 != 0) previous->Stop();
+    if (afterSilence) Listen(3 * 44100);
+    Com::Trace::Clear();
+    std::shared_ptr<MIDIObject> music;
+    ASSERT_NO_THROW(music = Make(path, 0, 1, 3));
+    EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetStartPoint"), std::vector<std::string>{"0"});
+    EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetLoopPoints"), std::vector<std::string>{"1536, 4608"});
+    music->Play();
+    // Heard within the port's lead and one step, not a beat later.
+    auto opening = Listen(3 * 2205);
+    if (afterSilence) {
+      EXPECT_GT(Energy({opening.begin(), opening.begin() + 2 * 2 * 2205}), 0.0);
+    }
+    Listen(6 * 44100);  // past the loop's end (beat 6) at least once
+    IDirectMusicPerformance* performance = device->GetDirectMusicPerformance();
+    MUSIC_TIME now = 0;
+    ASSERT_EQ(performance->GetTime(nullptr, &now), S_OK);
+    ComPtr<IDirectMusicSegmentState> state;
+    ASSERT_EQ(performance->GetSegmentState(state.put(), now), S_OK);
+    MUSIC_TIME seek = -1;
+    ASSERT_EQ(state->GetSeek(&seek), S_OK);
+    EXPECT_GE(seek, 1536);
+    EXPECT_LT(seek, 4608);
+    EXPECT_GT(Energy(Listen(2205)), 0.0);
+    previous = music;
+  }
 }
 
 TEST_F(MIDIObjectTest, OutlivesItsDeviceAndRefusesADisposedOne) {
