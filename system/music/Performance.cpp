@@ -198,6 +198,19 @@ HRESULT Performance::MusicToReferenceTime(MUSIC_TIME musicTime, REFERENCE_TIME* 
 
 std::shared_ptr<Sequencer> Performance::ActiveSequencer() { return initialized_ ? sequencer_ : nullptr; }
 
+HRESULT Performance::DownloadInstruments() {
+  if (!initialized_) return DMUS_E_NOT_INIT;
+  HRESULT result = DMUS_S_PARTIALDOWNLOAD;
+  bool partial = false;
+  for (auto& p : ports_) {
+    if (!p.link) continue;
+    result = p.link->DownloadInstruments();
+    if (FAILED(result)) return result;
+    partial = partial || result == DMUS_S_PARTIALDOWNLOAD;
+  }
+  return partial ? DMUS_S_PARTIALDOWNLOAD : result;
+}
+
 HRESULT Performance::QueryOther(REFIID riid, void** ppv) {
   if (riid != IID_IDirectMusicPerformance) return E_NOINTERFACE;
   *ppv = static_cast<IDirectMusicPerformance*>(static_cast<IDirectMusicPerformance2*>(this));

@@ -44,6 +44,10 @@ class Performance final : public Com::ComObject<IDirectMusicPerformance2> {
 
   // Null before Init and after CloseDown.
   std::shared_ptr<Sequencer> ActiveSequencer();
+  // A segment's download: every synthesizer port added makes its
+  // instruments ready. S_OK, DMUS_S_PARTIALDOWNLOAD when some port (or
+  // every port) has none, or the first failure.
+  HRESULT DownloadInstruments();
 
  protected:
   HRESULT QueryOther(REFIID riid, void** ppv) override;

@@ -41,11 +41,9 @@ class Sequencer {
   };
 
   // Ports.
-  void Connect(PortId port, std::uint32_t sampleRate, bool hasInstruments);
+  void Connect(PortId port, std::uint32_t sampleRate);
   void Disconnect(PortId port);
   void AssignBlock(std::uint32_t block, PortId port, std::uint32_t group);
-  // Whether the clock port has instruments to play the music with.
-  bool HasInstruments() const;
 
   // Playing.
   std::shared_ptr<SegmentPlayback> Play(std::shared_ptr<const MidiSequence> sequence, PlaybackSettings settings,
@@ -77,10 +75,6 @@ class Sequencer {
     PortId port = nullptr;
     std::uint32_t group = 1;
   };
-  struct ClockPort {
-    PortId port = nullptr;
-    bool hasInstruments = false;
-  };
   using Playbacks = std::vector<std::shared_ptr<SegmentPlayback>>;
 
   std::int64_t ReferenceNowLocked() const;
@@ -99,7 +93,7 @@ class Sequencer {
   Playbacks TakeFinished();
 
   mutable std::mutex mutex_;
-  ClockPort clock_;
+  PortId clock_ = nullptr;
   std::map<std::uint32_t, Assignment> blocks_;
   std::uint32_t sampleRate_ = DefaultSampleRate;
   std::int64_t referenceOrigin_ = 0;  // reference time at frame 0

@@ -1,6 +1,9 @@
 #include "orvane/audio/MIDIObject.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,17 +17,20 @@
 #include "orvane/lifetime/Exceptions.h"
 #include "system/com/Instrumentation.h"
 #include "system/music/BufferStreamer.h"
+#include "system/music/SoundFontSearch.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/MidiFileBuilder.h"
 #include "tests/support/SoundLedger.h"
 #include "tests/support/TempoPieces.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace Orvane {
 namespace {
 
 using Testing::ArgumentsOf;
+using System::Music::SoundFontSearch;
 
 namespace Com = System::Com;
 namespace fs = std::filesystem;
@@ -285,6 +291,134 @@ TEST_F(MIDIObjectTest, OutlivesItsDeviceAndRefusesADisposedOne) {
   EXPECT_THROW(music->Play(), StatusException);  // the performance has closed down
   music.reset();
   EXPECT_THROW(Make(scale), ObjectDisposedException);
+}
+
+// Whether anyone has opened a file since the watch began.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "cannot watch " << path;
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // Whether it was opened since the last question.
+  bool Opened() {
+    alignas(inotify_event) char events[4096];
+    bool opened = false;
+    while (::read(fd_, events, sizeof events) > 0) opened = true;
+    return opened;
+  }
+
+ private:
+  int fd_;
+};
+
+// The SoundFont: which file, and when it is read. A copy of the installed
+// one in a directory of the test's own, so that only this process opens it.
+class MIDIObjectSoundFontTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::is_regular_file(installed)) GTEST_SKIP() << "TimGM6mb is not installed";
+    soundFont = scratch / "gm.sf2";
+    fs::copy_file(installed, soundFont);
+    music = scratch.File("scale.mid");
+    const auto bytes = Testing::ScaleFile(4);
+    std::ofstream(music, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    clock = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
+    form = std::make_unique<Form>("music");
+  }
+
+  std::shared_ptr<MIDIObject> Make(AudioDevice& device) {
+    return std::make_shared<MIDIObject>(device, music, TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+  }
+
+  // Whether the music is heard within a second of playing.
+  bool Heard(MIDIObject& object) {
+    object.Play();
+    std::vector<std::int16_t> heard;
+    for (int step = 0; step < 20; ++step) {
+      System::Music::BufferStreamer::WaitForAll();
+      auto part = clock->Advance(2205);
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    return Energy(heard) > 0.0;
+  }
+
+  Testing::ScratchDirectory scratch;
+  fs::path soundFont;
+  std::string music;
+  std::shared_ptr<System::Sound::ManualClock> clock;
+  std::unique_ptr<Form> form;
+};
+
+TEST_F(MIDIObjectSoundFontTest, LoadsWithTheFirstMusicNotWithTheDevice) {
+  SoundFontSearch::SetCandidatesForTesting({(scratch / "absent.sf2").string(), soundFont.string()});
+  Testing::ScopedEnvironment unset(SoundFontSearch::EnvironmentVariable, nullptr);
+  OpenWatch watch(soundFont);
+  AudioDevice device(*form);
+  EXPECT_FALSE(watch.Opened()) << "the device read the SoundFont";
+  auto first = Make(device);
+  EXPECT_TRUE(watch.Opened()) << "the first download did not read the SoundFont";
+  EXPECT_TRUE(Heard(*first));
+  first->Dispose();
+  device.Dispose();
+}
+
+// ORVANE_SOUNDFONT names the file, a choice in code overrides it; a file
+// so named must load: a bad one fails the download (the MIDIObject's
+// construction) with a status saying which, and the device works on.
+TEST_F(MIDIObjectSoundFontTest, IsChosenByTheEnvironmentOrInCode) {
+  SoundFontSearch::SetCandidatesForTesting({});  // none installed
+  const fs::path fifo = scratch / "fifo.sf2";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path text = scratch / "notes.sf2";
+  std::ofstream(text) << "not a SoundFont\n";
+  fs::create_directory(scratch / "folder.sf2");
+  struct Case {
+    const char* name;
+    std::string environment;  // "" unset
+    std::string chosen;       // "" none
+    HRESULT failure;          // S_OK: loads and plays
+  };
+  const std::vector<Case> cases = {
+      {"by the environment", soundFont.string(), "", S_OK},
+      {"in code over the environment", (scratch / "absent.sf2").string(), soundFont.string(), S_OK},
+      {"missing", (scratch / "absent.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"a directory", (scratch / "folder.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"a FIFO", fifo.string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"chosen in code, missing", soundFont.string(), (scratch / "absent.sf2").string(), DMUS_E_LOADER_FAILEDOPEN},
+      {"not a SoundFont", text.string(), "", DMUS_E_NOTADLSCOL},
+      {"a MIDI file", music, "", DMUS_E_NOTADLSCOL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::ScopedEnvironment environment(SoundFontSearch::EnvironmentVariable,
+                                           c.environment.empty() ? nullptr : c.environment.c_str());
+    SoundFontSearch::Choose(c.chosen);
+    AudioDevice device(*form);
+    if (c.failure == S_OK) {
+      auto object = Make(device);
+      EXPECT_TRUE(Heard(*object));
+      continue;
+    }
+    try {
+      Make(device);
+      ADD_FAILURE() << "constructed";
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.ErrorCode(), c.failure);
+    }
+    // Set right, the same device loads it at the next download.
+    SoundFontSearch::Choose(soundFont.string());
+    auto object = Make(device);
+    EXPECT_TRUE(Heard(*object));
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class PerformanceTest : public testing::Test {
     ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
     sequencer = dynamic_cast<Performance&>(*performance.Get()).ActiveSequencer();
     ASSERT_TRUE(sequencer);
-    sequencer->Connect(port, Rate, true);
+    sequencer->Connect(port, Rate);
     sequencer->AssignBlock(0, port, 1);
   }
   void TearDown() override { performance->CloseDown(); }
