@@ -39,6 +39,8 @@ class BufferStreamer {
 
  private:
   void Run();
+  // Whether WaitForAll waits for more passes of this streamer.
+  bool Wanted();
   void Fill();
   void Write(std::uint32_t offset, std::uint32_t bytes, bool render);
 
