@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "host/Application.h"
 #include "host/Bitmap.h"
+#include "system/music/BufferStreamer.h"
 
 namespace Demo {
 
@@ -52,6 +53,10 @@ int HeadlessRun::Run() {
     Application::DoEvents();
     for (const GameEvent& e : session.RunFrame(Script::At(frame), "16.7 ms (fixed step)"))
       log << frame << ' ' << NameOf(e.kind) << ' ' << e.x << ' ' << e.y << '\n';
+    // The music is rendered on a thread of its own ahead of the mix; it has
+    // to have caught up before the clock moves on, or the recording would
+    // vary from run to run.
+    System::Music::BufferStreamer::WaitForAll();
     audio.AdvanceFrame();
     if (!Script::Pictured(frame, options.frames)) continue;
     // The frame as the window shows it.
