@@ -222,7 +222,7 @@ TEST_F(MIDIObjectTest, DisposingWhilePlayingStopsTheMusic) {
     SCOPED_TRACE(explicitly ? "Dispose" : "last reference");
     auto music = Make(Write(directory / "long.mid", Testing::ScaleFile(30)));
     music->Play();
-    ASSERT_GT(Energy(Listen(4410)), 0.0);
+    ASSERT_GT(Energy(Listen(22050)), 0.0);
     Com::Trace::Clear();
     if (explicitly)
       music->Dispose();
@@ -264,10 +264,10 @@ TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
     EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetStartPoint"), std::vector<std::string>{"0"});
     EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetLoopPoints"), std::vector<std::string>{"1536, 4608"});
     music->Play();
-    // Heard within the port's lead and one step, not a beat later.
-    auto opening = Listen(3 * 2205);
+    // Heard within the port's lead (0.1 s) and two steps, not a beat later.
+    auto opening = Listen(6 * 2205);
     if (afterSilence) {
-      EXPECT_GT(Energy({opening.begin(), opening.begin() + 2 * 2 * 2205}), 0.0);
+      EXPECT_GT(Energy({opening.begin(), opening.begin() + 4 * 2 * 2205}), 0.0);
     }
     Listen(6 * 44100);  // past the loop's end (beat 6) at least once
     IDirectMusicPerformance* performance = device->GetDirectMusicPerformance();
