@@ -126,11 +126,6 @@ std::int64_t Sequencer::ReferenceToMusic(std::int64_t referenceTime) const {
   return tempo_.MusicAt(referenceTime);
 }
 
-std::int64_t Sequencer::MusicToReference(std::int64_t musicTime) const {
-  std::lock_guard lock(mutex_);
-  return tempo_.ReferenceAt(musicTime);
-}
-
 void Sequencer::Render(PortId port, std::uint32_t frames, SynthBlock& out) {
   out.Clear();
   Playbacks finished;  // let go of after the lock

@@ -60,7 +60,6 @@ class Sequencer {
   std::int64_t ReferenceNow() const;
   std::int64_t MusicNow() const;
   std::int64_t ReferenceToMusic(std::int64_t referenceTime) const;
-  std::int64_t MusicToReference(std::int64_t musicTime) const;
 
   // Hundredths of a decibel, applied by the port to what it renders.
   void SetMasterVolume(std::int32_t volume) noexcept { masterVolume_.store(volume, std::memory_order_relaxed); }
