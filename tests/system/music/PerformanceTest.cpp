@@ -92,6 +92,13 @@ TEST_F(PerformanceTest, PositionsConvertTheSameWhateverPlayedBefore) {
   const std::vector<Expected> table = {{0, 0}, {Second / 2, 768}, {Second, 1536}, {3 * Second, 4608}, {1, 0}};
   auto check = [&](const char* when) {
     for (auto [reference, music] : table) EXPECT_EQ(ToMusic(reference), music) << when << ", " << reference;
+    // And back, for the positions that are whole music times.
+    for (auto [reference, music] : table) {
+      if (reference == 1) continue;
+      REFERENCE_TIME back = -1;
+      EXPECT_EQ(performance->MusicToReferenceTime(music, &back), S_OK);
+      EXPECT_EQ(back, reference) << when << ", " << music;
+    }
   };
   check("before any music");
   auto pieces = Testing::TempoPieces();
