@@ -158,8 +158,8 @@ fs::path Loader::Resolve(const DMUS_OBJECTDESC& desc) const {
 
 void Loader::Trim(std::size_t keep) {
   std::size_t unused = 0;
-  for (auto it = cache_.rbegin(); it != cache_.rend(); ++it)
-    if (it->counted->RefCount() == 1) ++unused;
+  for (const Cached& c : cache_)
+    if (c.counted->RefCount() == 1) ++unused;
   for (auto it = cache_.begin(); it != cache_.end() && unused > keep;) {
     if (it->counted->RefCount() == 1) {
       it = cache_.erase(it);

@@ -62,9 +62,7 @@ HRESULT Segment::SetParam(REFGUID type, DWORD, DWORD, MUSIC_TIME, void* param) {
       // The instruments are the synthesizers' SoundFont, loaded at the
       // first download; without one the music plays silently, and the
       // download says it was partial.
-      HRESULT result = PerformanceOf(param)->DownloadInstruments();
-      Com::Check(result);
-      return result;
+      return PerformanceOf(param)->DownloadInstruments();
     }
     if (type == GUID_Unload) {
       // A playing keeps its sequence, so unloading never cuts it short.
