@@ -26,7 +26,7 @@ class Loader final : public Com::ComObject<IDirectMusicLoader> {
   static constexpr std::uintmax_t MaxFileBytes = 16u << 20;
   // Segments nobody else holds that the cache keeps for a later request.
   static constexpr std::size_t KeptUnused = 8;
-  static_assert(KeptUnused > 0, "a file just read is kept while it is used");
+  static_assert(KeptUnused > 0, "room for the file just read once it is let go");
 
   // What tells one file from another, and a file from itself rewritten.
   struct FileIdentity {
