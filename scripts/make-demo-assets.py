@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the demo game's sprites and synthesises its sound effects.
+"""Draws the demo game's sprites, synthesises its sound effects and writes
+its pause music.
 
-Writes examples/demo/assets/*.png and *.wav with the standard library only,
-so the committed assets can be made again exactly. Sprites use magenta
-(255, 0, 255) as the colour key the game turns transparent.
+Writes examples/demo/assets/*.png, *.wav and pause.mid with the standard
+library only, so the committed assets can be made again exactly. Sprites use
+magenta (255, 0, 255) as the colour key the game turns transparent.
 """
 import math
 import os
@@ -137,6 +138,65 @@ def pickup(rate=22050):
     return out
 
 
+def write_midi(path, division, tracks):
+    """A format-1 Standard MIDI File; tracks: lists of (tick, bytes), any order."""
+    def varlen(value):
+        groups = [value & 0x7F]
+        while value > 0x7F:
+            value >>= 7
+            groups.append((value & 0x7F) | 0x80)
+        return bytes(reversed(groups))
+
+    body = b""
+    for events in tracks:
+        # Note-offs before note-ons at the same tick, so a repeated key restarts.
+        ordered = sorted(events, key=lambda e: (e[0], 0 if (e[1][0] & 0xF0) == 0x80 else 1))
+        data, now = b"", 0
+        for tick, message in ordered:
+            data += varlen(tick - now) + message
+            now = tick
+        data += varlen(0) + b"\xff\x2f\x00"
+        body += b"MTrk" + struct.pack(">I", len(data)) + data
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), division) + body)
+
+
+def pause_music():
+    """120 per minute (two beats a second), 4/4. Bar 1 is an opening chord;
+    bars 2 to 5 (2 s to 10 s) are the loop the game repeats while paused;
+    bar 6 is an ending it never reaches."""
+    q = 480  # ticks a quarter note
+    bar = 4 * q
+    conductor = [(0, b"\xff\x03\x0cPause screen"), (0, b"\xff\x58\x04\x04\x02\x18\x08"),
+                 (0, b"\xff\x51\x03" + struct.pack(">I", 500000)[1:]), (bar, b"\xff\x06\x04loop"),
+                 (5 * bar, b"\xff\x06\x03end"), (6 * bar, b"\xff\x01\x00")]
+    # A minor, F, C, G: the loop; the opening and the ending rest on A minor.
+    chords = [(57, 60, 64), (53, 57, 60), (48, 52, 55), (55, 59, 62)]
+    bells, bass, pad = [(0, b"\xc0\x0b"), (0, b"\xb0\x07\x64")], [(0, b"\xc1\x21"), (0, b"\xb1\x07\x5a")], \
+        [(0, b"\xc2\x59"), (0, b"\xb2\x07\x46")]
+
+    def note(track, channel, tick, length, key, velocity):
+        track.append((tick, bytes([0x90 | channel, key, velocity])))
+        track.append((tick + length, bytes([0x80 | channel, key, 0])))
+
+    for b, chord in enumerate([chords[0]] + chords + [chords[0]]):
+        start = b * bar
+        for key in chord:
+            note(pad, 2, start, bar - q // 8, key, 50)
+        note(bass, 1, start, 2 * q - q // 8, chord[0] - 12, 90)
+        note(bass, 1, start + 2 * q, 2 * q - q // 8, chord[0] - 12 if b % 2 else chord[2] - 24, 80)
+        if b == 0 or b == 5:
+            # The opening and the ending: the chord rising in quarter notes.
+            for i, key in enumerate((chord[0], chord[1], chord[2], chord[0] + 12)):
+                note(bells, 0, start + i * q, q, key + 12, 84)
+            continue
+        # Eighth-note arpeggio up and back down over two octaves.
+        pattern = [chord[0], chord[1], chord[2], chord[0] + 12, chord[1] + 12, chord[2] + 12, chord[0] + 12, chord[2]]
+        for i, key in enumerate(pattern):
+            note(bells, 0, start + i * q // 2, q // 2, key + 12, 84 if i % 2 == 0 else 68)
+    return 480, [conductor, bells, bass, pad]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, drawing in (("ship", ship()), ("rock", rock(3)), ("spark", spark())):
@@ -145,6 +205,8 @@ def main():
     write_wav(os.path.join(OUT, "laser.wav"), 22050, 16, laser())
     write_wav(os.path.join(OUT, "explosion.wav"), 22050, 16, explosion())
     write_wav(os.path.join(OUT, "pickup.wav"), 11025, 8, pickup(11025))
+    division, tracks = pause_music()
+    write_midi(os.path.join(OUT, "pause.mid"), division, tracks)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,8 @@ class SoundEffects {
   void ChangeMasterVolume(int steps);
   void ChangeEffectsVolume(int steps);
   float MasterVolume() const noexcept { return master; }
+  // The device the game's music plays on too.
+  Orvane::AudioDevice& Device() noexcept { return *device; }
   float EffectsVolume() const noexcept { return effects; }
 
  private:

@@ -88,7 +88,8 @@ void MIDIObject::SetVolume(float value) {
 
 void MIDIObject::DisposeImpl(bool disposing) {
   if (dmSegment) {
-    // A playing segment is not stopped: it keeps its data and plays on.
+    // A segment left playing would loop on with nothing left to stop it.
+    if (dmPerformance) dmPerformance->Stop(dmSegment.Get(), nullptr, 0, 0);
     dmSegment->SetParam(GUID_Unload, AllTrackGroups, 0, 0, dmPerformance.Get());
     dmSegment.Reset();
   }

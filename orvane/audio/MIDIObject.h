@@ -25,13 +25,15 @@ class AudioDevice;
 class ORVANE_API MIDIObject : public AudioObject {
  public:
   // Loads `filePath` (UTF-8; the loader gets at most its first 259 UTF-16
-  // units) through `dev`'s loader. The positions are converted to music
-  // time once, at the performance's tempo as it stands now.
+  // units) through `dev`'s loader. The positions are offsets into the
+  // piece, converted to music time once, at 120 per minute (1536 a second),
+  // whatever has played before; its own tempo changes then apply as it plays.
   MIDIObject(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
              TimeSpan loopEnd);
   ~MIDIObject() override;
 
   // Starts the segment anew from its start point, as the primary segment.
+  // Disposing the object (or dropping its last reference) stops it.
   void Play() override;
   void Stop() override;
   // The music volume (the device's music buffer).

@@ -1,10 +1,12 @@
 #include "system/music/BufferStreamer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 
 #include "system/com/ObjectBase.h"
+#include "system/sound/BufferProducers.h"
 
 namespace Orvane::System::Music {
 
@@ -13,15 +15,25 @@ namespace {
 constexpr std::uint32_t FrameBytes = 4;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 
-// Fill passes of every running streamer, for WaitForAll.
+// Fill passes of every running streamer, for WaitForAll: how many it has
+// made, and how many a waiter wants it to have made.
+struct Passes {
+  std::uint64_t done = 0;
+  std::uint64_t wanted = 0;
+};
 struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
-  std::map<const BufferStreamer*, std::uint64_t> passes;
+  std::map<BufferStreamer*, Passes> passes;
 };
 
+// Made on first use, when the streamers also join the producers a manual
+// clock waits for.
 Registry& registry() {
-  static Registry* r = new Registry;
+  static Registry* r = [] {
+    Sound::BufferProducers::Register(&BufferStreamer::WaitForAll);
+    return new Registry;
+  }();
   return *r;
 }
 
@@ -45,7 +57,7 @@ BufferStreamer::BufferStreamer(ComPtr<IDirectSoundBuffer> buffer, std::uint32_t 
   Com::Check(buffer_->Play(0, 0, DSBPLAY_LOOPING));
   {
     std::lock_guard lock(registry().mutex);
-    registry().passes[this] = 0;
+    registry().passes[this] = {};
   }
   try {
     thread_ = std::thread(&BufferStreamer::Run, this);
@@ -74,15 +86,27 @@ BufferStreamer::~BufferStreamer() {
 
 void BufferStreamer::WaitForAll() {
   std::unique_lock lock(registry().mutex);
-  auto target = registry().passes;
-  for (auto& [streamer, passes] : target) passes += 2;
+  std::map<BufferStreamer*, std::uint64_t> target;
+  for (auto& [streamer, passes] : registry().passes) {
+    target[streamer] = passes.done + 2;
+    passes.wanted = std::max(passes.wanted, passes.done + 2);
+    // Woken rather than left to its next poll, so that a caller stepping a
+    // manual clock frame by frame does not wait the poll out twice a frame.
+    streamer->wake_.notify_all();
+  }
   registry().changed.wait_for(lock, std::chrono::seconds(5), [&] {
     for (const auto& [streamer, passes] : target) {
       auto it = registry().passes.find(streamer);
-      if (it != registry().passes.end() && it->second < passes) return false;
+      if (it != registry().passes.end() && it->second.done < passes) return false;
     }
     return true;
   });
+}
+
+bool BufferStreamer::Wanted() {
+  std::lock_guard lock(registry().mutex);
+  const Passes& passes = registry().passes[this];
+  return passes.wanted > passes.done;
 }
 
 void BufferStreamer::Run() {
@@ -94,11 +118,11 @@ void BufferStreamer::Run() {
     Fill();
     {
       std::lock_guard registryLock(registry().mutex);
-      ++registry().passes[this];
+      ++registry().passes[this].done;
     }
     registry().changed.notify_all();
     lock.lock();
-    wake_.wait_for(lock, PollInterval, [this] { return stopping_; });
+    wake_.wait_for(lock, PollInterval, [this] { return stopping_ || Wanted(); });
   }
 }
 

@@ -32,13 +32,15 @@ class BufferStreamer {
   BufferStreamer(const BufferStreamer&) = delete;
   BufferStreamer& operator=(const BufferStreamer&) = delete;
 
-  // For tests: waits until every running streamer has completed two more fill
-  // passes, so that what it produces is in its buffer before the play cursor
-  // gets there.
+  // Waits until every running streamer has completed two more fill passes,
+  // so that what it produces is in its buffer before the play cursor gets
+  // there. A manual clock calls it before each mix.
   static void WaitForAll();
 
  private:
   void Run();
+  // Whether WaitForAll waits for more passes of this streamer.
+  bool Wanted();
   void Fill();
   void Write(std::uint32_t offset, std::uint32_t bytes, bool render);
 

@@ -2,8 +2,11 @@
 
 #include <fluidsynth.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 #include "orvane/audio/platform/DirectMusic.h"
@@ -17,14 +20,28 @@ namespace {
 constexpr std::uint32_t ChunkFrames = 1024;
 constexpr int DrumChannel = 9;
 
-// FluidSynth reports warnings and chatter on stderr by default; only its
-// errors stay.
-void QuietLogging() {
+// Once a process: FluidSynth's warnings and chatter (on stderr by default)
+// are silenced, only its errors stay; and one small synthesizer is made and
+// kept for the life of the process. FluidSynth brings its instrument
+// library (libinstpatch) up with its first synthesizer and down with its
+// last, and each such cycle keeps about 2 KB, so a program opening and
+// closing audio devices over and over would grow without it.
+fluid_settings_t* keptSettings = nullptr;
+fluid_synth_t* keptSynth = nullptr;
+
+void PrepareFluidSynth() {
   static std::once_flag once;
   std::call_once(once, [] {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    keptSettings = new_fluid_settings();
+    if (!keptSettings) return;
+    fluid_settings_setint(keptSettings, "synth.polyphony", 1);
+    fluid_settings_setint(keptSettings, "synth.reverb.active", 0);
+    fluid_settings_setint(keptSettings, "synth.chorus.active", 0);
+    fluid_settings_setint(keptSettings, "synth.cpu-cores", 1);
+    keptSynth = new_fluid_synth(keptSettings);
   });
 }
 
@@ -39,7 +56,7 @@ std::int16_t ToSample(float value, float gain) noexcept {
 
 FluidSynthesizer::FluidSynthesizer(const Settings& settings)
     : channels_(16 * std::max<std::uint32_t>(settings.channelGroups, 1)), left_(ChunkFrames), right_(ChunkFrames) {
-  QuietLogging();
+  PrepareFluidSynth();
   settings_ = new_fluid_settings();
   if (!settings_) Com::Fail(E_OUTOFMEMORY);
   fluid_settings_setnum(settings_, "synth.sample-rate", settings.sampleRate);
@@ -58,13 +75,26 @@ FluidSynthesizer::FluidSynthesizer(const Settings& settings)
   // Channel 10 of every channel group plays percussion, as in General MIDI.
   for (std::uint32_t ch = DrumChannel; ch < channels_; ch += 16)
     fluid_synth_set_channel_type(synth_, static_cast<int>(ch), CHANNEL_TYPE_DRUM);
-  std::string path = SoundFontSearch::Find();
-  if (!path.empty() && fluid_synth_sfload(synth_, path.c_str(), 1) != FLUID_FAILED) soundFont_ = path;
 }
 
 FluidSynthesizer::~FluidSynthesizer() {
   delete_fluid_synth(synth_);
   delete_fluid_settings(settings_);
+}
+
+bool FluidSynthesizer::LoadInstruments() {
+  if (HasInstruments()) return true;
+  SoundFontSearch::Found found = SoundFontSearch::Find();
+  if (found.path.empty()) return false;
+  // Checked first so that a FIFO or a device is refused, not waited on.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(found.path, error) || ::access(found.path.c_str(), R_OK) != 0)
+    Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  // Only what says it is a SoundFont goes on to the loaders.
+  if (!fluid_is_soundfont(found.path.c_str()) || fluid_synth_sfload(synth_, found.path.c_str(), 1) == FLUID_FAILED)
+    Com::Fail(DMUS_E_NOTADLSCOL);
+  soundFont_ = found.path;
+  return true;
 }
 
 void FluidSynthesizer::Render(const SynthBlock& block, std::int16_t* out, std::uint32_t frames, float gain) {

@@ -1,7 +1,9 @@
 #pragma once
 // The software synthesizer behind the synthesizer port: FluidSynth with a
-// General MIDI SoundFont. Without a SoundFont it still runs, silent, and
-// says so through HasInstruments(). Used by one thread at a time.
+// General MIDI SoundFont, loaded when music is first downloaded to it
+// rather than when it is made (a large SoundFont takes a while). Without a
+// SoundFont it still runs, silent, and says so through HasInstruments().
+// Used by one thread at a time.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ class FluidSynthesizer {
   FluidSynthesizer(const FluidSynthesizer&) = delete;
   FluidSynthesizer& operator=(const FluidSynthesizer&) = delete;
 
+  // Loads the SoundFont that SoundFontSearch finds, unless one is loaded;
+  // whether there are instruments now. Throws Com::StatusError when the
+  // file found cannot be used: DMUS_E_LOADER_FAILEDOPEN when it is not a
+  // readable regular file, DMUS_E_NOTADLSCOL when it is not a SoundFont.
+  bool LoadInstruments();
   bool HasInstruments() const noexcept { return !soundFont_.empty(); }
   const std::string& SoundFont() const noexcept { return soundFont_; }
 

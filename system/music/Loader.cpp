@@ -1,7 +1,11 @@
 #include "system/music/Loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "system/music/Segment.h"
 #include "system/music/StandardMidiFile.h"
@@ -21,16 +25,33 @@ std::string Utf8Name(const WCHAR* units, std::size_t capacity) {
   return *name;
 }
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
-  std::uintmax_t size = fs::file_size(path, error);
-  if (error) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
-  if (size > Loader::MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+Loader::FileIdentity IdentityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size,
+          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// The whole file and who it is. Opened without blocking and checked to be
+// a regular file before anything is read, so that a FIFO, a socket or a
+// device is refused rather than waited on.
+std::vector<std::uint8_t> ReadFile(const fs::path& path, Loader::FileIdentity& identity) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
+  if (static_cast<std::uintmax_t>(info.st_size) > Loader::MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
+  identity = IdentityOf(info);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);  // an error, or the file shrank
+    done += static_cast<std::size_t>(n);
+  }
   return bytes;
 }
 
@@ -66,14 +87,27 @@ HRESULT Loader::GetObject(DMUS_OBJECTDESC* desc, REFIID riid, void** ppv) {
     }
 
     fs::path path = Resolve(*desc);
-    for (const auto& entry : cache_)
-      if (entry.objectClass == desc->guidClass && entry.path == path) return entry.object->QueryInterface(riid, ppv);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+      const FileIdentity identity = IdentityOf(info);
+      auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const Cached& c) {
+        return c.objectClass == desc->guidClass && c.identity == identity;
+      });
+      if (hit != cache_.end()) {
+        Com::Check(hit->object->QueryInterface(riid, ppv));
+        std::rotate(hit, hit + 1, cache_.end());  // the most recent last
+        return S_OK;
+      }
+    }
 
-    auto bytes = ReadFile(path);
+    FileIdentity identity;
+    auto bytes = ReadFile(path, identity);
     auto sequence = StandardMidiFile::Parse(bytes);
-    ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(new Segment(sequence, *desc));
+    auto* made = new Segment(sequence, *desc);
+    ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(made);
     Com::Check(segment->QueryInterface(riid, ppv));
-    cache_.push_back({desc->guidClass, std::move(path), std::move(segment)});
+    Trim(KeptUnused - 1);  // the new one, once let go, makes KeptUnused
+    cache_.push_back({desc->guidClass, identity, std::move(segment), made});
     return S_OK;
   });
 }
@@ -120,6 +154,20 @@ fs::path Loader::Resolve(const DMUS_OBJECTDESC& desc) const {
   fs::path absolute = fs::absolute(path, error);
   if (error) Com::Fail(DMUS_E_LOADER_BADPATH);
   return absolute.lexically_normal();
+}
+
+void Loader::Trim(std::size_t keep) {
+  std::size_t unused = 0;
+  for (const Cached& c : cache_)
+    if (c.counted->RefCount() == 1) ++unused;
+  for (auto it = cache_.begin(); it != cache_.end() && unused > keep;) {
+    if (it->counted->RefCount() == 1) {
+      it = cache_.erase(it);
+      --unused;
+    } else {
+      ++it;
+    }
+  }
 }
 
 void Loader::ReleaseResources() noexcept { cache_.clear(); }

@@ -14,6 +14,9 @@ namespace {
 // PChannel blocks a performance accepts: PChannels up to 2^16.
 constexpr DWORD MaxPChannelBlocks = 4096;
 
+// The tempo of a performance before any segment sets one: 120 per minute.
+constexpr TempoClock BaseTempo{};
+
 Segment& OurSegment(IDirectMusicSegment* segment) {
   if (!segment) Com::Fail(E_POINTER);
   auto* ours = dynamic_cast<Segment*>(segment);
@@ -180,7 +183,7 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
       "IDirectMusicPerformance::ReferenceToMusicTime", [&] { return std::to_string(referenceTime); },
       [&] {
         if (!musicTime) Com::Fail(E_POINTER);
-        *musicTime = TempoClock::SaturateToMusicTime(sequencer_->ReferenceToMusic(referenceTime));
+        *musicTime = TempoClock::SaturateToMusicTime(BaseTempo.MusicAt(referenceTime));
         return S_OK;
       });
 }
@@ -188,12 +191,25 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
 HRESULT Performance::MusicToReferenceTime(MUSIC_TIME musicTime, REFERENCE_TIME* referenceTime) {
   return Entry("IDirectMusicPerformance::MusicToReferenceTime", [&] {
     if (!referenceTime) Com::Fail(E_POINTER);
-    *referenceTime = sequencer_->MusicToReference(musicTime);
+    *referenceTime = BaseTempo.ReferenceAt(musicTime);
     return S_OK;
   });
 }
 
 std::shared_ptr<Sequencer> Performance::ActiveSequencer() { return initialized_ ? sequencer_ : nullptr; }
+
+HRESULT Performance::DownloadInstruments() {
+  if (!initialized_) return DMUS_E_NOT_INIT;
+  HRESULT result = DMUS_S_PARTIALDOWNLOAD;
+  bool partial = false;
+  for (auto& p : ports_) {
+    if (!p.link) continue;
+    result = p.link->DownloadInstruments();
+    if (FAILED(result)) return result;
+    partial = partial || result == DMUS_S_PARTIALDOWNLOAD;
+  }
+  return partial ? DMUS_S_PARTIALDOWNLOAD : result;
+}
 
 HRESULT Performance::QueryOther(REFIID riid, void** ppv) {
   if (riid != IID_IDirectMusicPerformance) return E_NOINTERFACE;

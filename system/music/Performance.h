@@ -3,6 +3,13 @@
 // ports added to it, through its Sequencer. Answers IDirectMusicPerformance
 // and IDirectMusicPerformance2, which have the same methods here. Used by
 // one thread at a time; only the sequencer is shared with the render thread.
+//
+// ReferenceToMusicTime and MusicToReferenceTime convert the positions a
+// player hands in (a segment's start and loop points, offsets into the
+// segment) at the base tempo, 120 per minute: zero is a segment's start and
+// a position converts the same whatever has played and wherever the tempo
+// of the music now playing stands. GetTime and start times in reference
+// time follow the tempo the segments set.
 #include <memory>
 #include <vector>
 
@@ -37,6 +44,10 @@ class Performance final : public Com::ComObject<IDirectMusicPerformance2> {
 
   // Null before Init and after CloseDown.
   std::shared_ptr<Sequencer> ActiveSequencer();
+  // A segment's download: every synthesizer port added makes its
+  // instruments ready. S_OK, DMUS_S_PARTIALDOWNLOAD when some port (or
+  // every port) has none, or the first failure.
+  HRESULT DownloadInstruments();
 
  protected:
   HRESULT QueryOther(REFIID riid, void** ppv) override;

@@ -59,11 +59,10 @@ HRESULT Segment::SetParam(REFGUID type, DWORD, DWORD, MUSIC_TIME, void* param) {
     // Every sequence here is read as General MIDI already.
     if (type == GUID_StandardMIDIFile) return S_OK;
     if (type == GUID_Download) {
-      auto sequencer = PerformanceOf(param)->ActiveSequencer();
-      if (!sequencer) Com::Fail(DMUS_E_NOT_INIT);
-      // The instruments are the synthesizer's SoundFont; without one the
-      // music plays silently, and the download says it was partial.
-      return sequencer->HasInstruments() ? S_OK : DMUS_S_PARTIALDOWNLOAD;
+      // The instruments are the synthesizers' SoundFont, loaded at the
+      // first download; without one the music plays silently, and the
+      // download says it was partial.
+      return PerformanceOf(param)->DownloadInstruments();
     }
     if (type == GUID_Unload) {
       // A playing keeps its sequence, so unloading never cuts it short.

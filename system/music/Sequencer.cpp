@@ -37,33 +37,28 @@ bool Matches(const SegmentPlayback& p, const MidiSequence* segment, const Segmen
 
 }  // namespace
 
-void Sequencer::Connect(PortId port, std::uint32_t sampleRate, bool hasInstruments) {
+void Sequencer::Connect(PortId port, std::uint32_t sampleRate) {
   std::lock_guard lock(mutex_);
-  if (clock_.port || sampleRate == 0) return;
+  if (clock_ || sampleRate == 0) return;
   referenceOrigin_ = ReferenceNowLocked();
   frames_ = 0;
   sampleRate_ = sampleRate;
-  clock_ = {port, hasInstruments};
+  clock_ = port;
 }
 
 void Sequencer::Disconnect(PortId port) {
   std::lock_guard lock(mutex_);
   std::erase_if(blocks_, [&](const auto& entry) { return entry.second.port == port; });
-  if (clock_.port != port) return;
+  if (clock_ != port) return;
   referenceOrigin_ = ReferenceNowLocked();
   frames_ = 0;
-  clock_ = {};
+  clock_ = nullptr;
   pending_.clear();
 }
 
 void Sequencer::AssignBlock(std::uint32_t block, PortId port, std::uint32_t group) {
   std::lock_guard lock(mutex_);
   blocks_[block] = {port, group};
-}
-
-bool Sequencer::HasInstruments() const {
-  std::lock_guard lock(mutex_);
-  return clock_.port && clock_.hasInstruments;
 }
 
 std::shared_ptr<SegmentPlayback> Sequencer::Play(std::shared_ptr<const MidiSequence> sequence,
@@ -131,16 +126,11 @@ std::int64_t Sequencer::ReferenceToMusic(std::int64_t referenceTime) const {
   return tempo_.MusicAt(referenceTime);
 }
 
-std::int64_t Sequencer::MusicToReference(std::int64_t musicTime) const {
-  std::lock_guard lock(mutex_);
-  return tempo_.ReferenceAt(musicTime);
-}
-
 void Sequencer::Render(PortId port, std::uint32_t frames, SynthBlock& out) {
   out.Clear();
   Playbacks finished;  // let go of after the lock
   std::lock_guard lock(mutex_);
-  if (!port || port != clock_.port) return;
+  if (!port || port != clock_) return;
   out.messages = std::move(pending_);
   pending_.clear();
   const std::int64_t blockStart = frames_;
@@ -307,7 +297,7 @@ void Sequencer::Silence(SegmentPlayback& p, std::uint32_t frame, std::vector<Syn
 // is on the clock port.
 const Sequencer::Assignment* Sequencer::SegmentChannels() const {
   auto it = blocks_.find(0);
-  if (!clock_.port || it == blocks_.end() || it->second.port != clock_.port) return nullptr;
+  if (!clock_ || it == blocks_.end() || it->second.port != clock_) return nullptr;
   return &it->second;
 }
 

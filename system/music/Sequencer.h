@@ -41,11 +41,9 @@ class Sequencer {
   };
 
   // Ports.
-  void Connect(PortId port, std::uint32_t sampleRate, bool hasInstruments);
+  void Connect(PortId port, std::uint32_t sampleRate);
   void Disconnect(PortId port);
   void AssignBlock(std::uint32_t block, PortId port, std::uint32_t group);
-  // Whether the clock port has instruments to play the music with.
-  bool HasInstruments() const;
 
   // Playing.
   std::shared_ptr<SegmentPlayback> Play(std::shared_ptr<const MidiSequence> sequence, PlaybackSettings settings,
@@ -62,7 +60,6 @@ class Sequencer {
   std::int64_t ReferenceNow() const;
   std::int64_t MusicNow() const;
   std::int64_t ReferenceToMusic(std::int64_t referenceTime) const;
-  std::int64_t MusicToReference(std::int64_t musicTime) const;
 
   // Hundredths of a decibel, applied by the port to what it renders.
   void SetMasterVolume(std::int32_t volume) noexcept { masterVolume_.store(volume, std::memory_order_relaxed); }
@@ -76,10 +73,6 @@ class Sequencer {
   struct Assignment {
     PortId port = nullptr;
     std::uint32_t group = 1;
-  };
-  struct ClockPort {
-    PortId port = nullptr;
-    bool hasInstruments = false;
   };
   using Playbacks = std::vector<std::shared_ptr<SegmentPlayback>>;
 
@@ -99,7 +92,7 @@ class Sequencer {
   Playbacks TakeFinished();
 
   mutable std::mutex mutex_;
-  ClockPort clock_;
+  PortId clock_ = nullptr;
   std::map<std::uint32_t, Assignment> blocks_;
   std::uint32_t sampleRate_ = DefaultSampleRate;
   std::int64_t referenceOrigin_ = 0;  // reference time at frame 0

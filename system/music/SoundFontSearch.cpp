@@ -1,5 +1,6 @@
 #include "system/music/SoundFontSearch.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -15,6 +16,7 @@ std::vector<std::string> StandardPaths() {
 
 struct State {
   std::mutex mutex;
+  std::string chosen;
   std::vector<std::string> candidates = StandardPaths();
 };
 
@@ -23,6 +25,7 @@ State& state() {
     auto* created = new State;
     Com::Hook::OnReset([created] {
       std::lock_guard lock(created->mutex);
+      created->chosen.clear();
       created->candidates = StandardPaths();
     });
     return created;
@@ -32,10 +35,21 @@ State& state() {
 
 }  // namespace
 
-std::string SoundFontSearch::Find() {
+void SoundFontSearch::Choose(std::string path) {
+  std::lock_guard lock(state().mutex);
+  state().chosen = std::move(path);
+}
+
+SoundFontSearch::Found SoundFontSearch::Find() {
+  {
+    std::lock_guard lock(state().mutex);
+    if (!state().chosen.empty()) return {state().chosen, true};
+  }
+  const char* variable = std::getenv(EnvironmentVariable);
+  if (variable && *variable) return {variable, true};
   for (const auto& path : Candidates()) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) return path;
+    if (std::filesystem::is_regular_file(path, error)) return {path, false};
   }
   return {};
 }

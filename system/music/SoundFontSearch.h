@@ -1,7 +1,11 @@
 #pragma once
-// Where the synthesizer looks for its General MIDI SoundFont: the standard
-// Debian paths, the fuller FluidR3 set first. Tests may replace the list
-// (an empty one: no SoundFont); the instrumentation's reset restores it.
+// Which General MIDI SoundFont the synthesizer loads: the file a program
+// chose with Choose(), else the one the environment variable
+// ORVANE_SOUNDFONT names, else the first of the standard Debian paths that
+// exists (the fuller FluidR3 set, then TimGM6mb). A file chosen either way
+// must load; with none chosen and none installed the music plays silently.
+// Tests may replace the standard list (an empty one: no SoundFont);
+// the instrumentation's reset restores it and forgets the choice.
 #include <string>
 #include <vector>
 
@@ -9,8 +13,18 @@ namespace Orvane::System::Music {
 
 class SoundFontSearch {
  public:
-  // The first candidate that exists, or empty.
-  static std::string Find();
+  struct Found {
+    std::string path;     // empty: none chosen and none installed
+    bool chosen = false;  // named by the program or the environment
+  };
+
+  static constexpr const char* EnvironmentVariable = "ORVANE_SOUNDFONT";
+
+  // The SoundFont every synthesizer loads from now on; "" returns to the
+  // environment and the standard paths. Synthesizers that already loaded
+  // one keep it.
+  static void Choose(std::string path);
+  static Found Find();
 
   static std::vector<std::string> Candidates();
   static void SetCandidatesForTesting(std::vector<std::string> paths);

@@ -17,6 +17,10 @@ struct ISynthesizerLink : IUnknown {
   // From now on the port renders what `sequencer` plays on it, and drives the
   // sequencer's clock if it is the first port to do so. Null disconnects.
   virtual void Connect(std::shared_ptr<Sequencer> sequencer) noexcept = 0;
+  // Makes the port's instruments ready for music downloaded to it, loading
+  // its SoundFont the first time: S_OK, DMUS_S_PARTIALDOWNLOAD when there
+  // is none to load (the music plays silently), or why it failed.
+  virtual HRESULT DownloadInstruments() noexcept = 0;
 
  protected:
   ~ISynthesizerLink() = default;

@@ -95,7 +95,16 @@ void SynthesizerPort::Connect(std::shared_ptr<Sequencer> sequencer) noexcept {
   if (core_->sequencer) core_->sequencer->Disconnect(self);
   core_->synth.AllSoundOff();
   core_->sequencer = std::move(sequencer);
-  if (core_->sequencer) core_->sequencer->Connect(self, sampleRate_, core_->synth.HasInstruments());
+  if (core_->sequencer) core_->sequencer->Connect(self, sampleRate_);
+}
+
+// The render thread waits while a SoundFont loads; nothing is playing on
+// the port yet the first time.
+HRESULT SynthesizerPort::DownloadInstruments() noexcept {
+  return Com::StatusOf([&] {
+    std::lock_guard lock(core_->mutex);
+    return core_->synth.LoadInstruments() ? S_OK : DMUS_S_PARTIALDOWNLOAD;
+  });
 }
 
 void SynthesizerPort::Produce(Core& core, Sequencer::PortId port, std::int16_t* out, std::uint32_t frames) {

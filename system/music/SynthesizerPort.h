@@ -36,6 +36,7 @@ class SynthesizerPort final : public Com::ComObject<IDirectMusicPort, ISynthesiz
   HRESULT GetFormat(WAVEFORMATEX* pWaveFormatEx, DWORD* pdwWaveFormatExSize, DWORD* pdwBufferSize) override;
 
   void Connect(std::shared_ptr<Sequencer> sequencer) noexcept override;
+  HRESULT DownloadInstruments() noexcept override;
 
  private:
   // What the render thread shares with the host's calls, behind one lock.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "system/sound/BufferProducers.h"
 #include "system/sound/Mixer.h"
 
 namespace Orvane::System::Sound {
@@ -15,6 +16,7 @@ ManualClock::~ManualClock() = default;
 
 std::vector<std::int16_t> ManualClock::Advance(std::size_t frames) {
   std::vector<std::int16_t> out(2 * frames);
+  BufferProducers::CatchUpAll();
   std::lock_guard lock(mutex_);
   if (mixer_) mixer_->Render(out.data(), frames);
   if (wav_) wav_->Append(out.data(), frames);

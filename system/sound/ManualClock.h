@@ -1,6 +1,7 @@
 #pragma once
 // A clock that a test advances by hand: each Advance mixes exactly that many
-// frames, now, on the calling thread. The "manual" output device attaches the
+// frames, now, on the calling thread, once the buffer producers have caught
+// up. The "manual" output device attaches the
 // mixer of the DirectSound object that opens it.
 #include <cstddef>
 #include <cstdint>

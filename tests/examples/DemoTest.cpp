@@ -34,6 +34,11 @@ constexpr int SamplesPerFrame = 44100 / 60;
 constexpr int LaserFrames = 11;
 constexpr int ExplosionFrames = 42;
 constexpr int PickupFrames = 15;
+// The pause music is heard a tenth of a second after its start (the
+// synthesizer renders that far ahead of the mix), and its notes and reverb
+// die away within a second of its stop.
+constexpr int MusicLatencyFrames = 6;
+constexpr int MusicReleaseFrames = 60;
 
 // The ship's rules: it starts at (320, 400) and flies 240 pixels a second,
 // 4 pixels a frame.
@@ -185,6 +190,11 @@ class DemoTest : public testing::Test {
                        [&](int s) { return frame >= s && frame < s + LaserFrames; });
   }
 
+  // Frames from the pause to the end of its music's release.
+  static bool MusicRings(int frame) {
+    return frame >= Demo::Script::Pauses[0] && frame < Demo::Script::Pauses[1] + MusicReleaseFrames;
+  }
+
   static inline fs::path* out = nullptr;
   static inline int status = -1;
 };
@@ -296,11 +306,21 @@ TEST_F(DemoTest, ExplosionsAreHeardAndTheRestIsQuiet) {
 
   int quiet = 0;
   for (int frame = 0; frame < Demo::Script::Length; ++frame) {
-    if (LaserRings(frame) || rings(frame)) continue;
+    if (LaserRings(frame) || rings(frame) || MusicRings(frame)) continue;
     EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
     ++quiet;
   }
   EXPECT_GT(quiet, 60);
+}
+
+// While paused, the pause screen's MIDI music plays: every frame of the
+// pause is heard (the effects before it have died away), and nothing before
+// the pause.
+TEST_F(DemoTest, PauseMusicPlaysWhilePaused) {
+  const Mix mix = ReadWav(*out / "demo.wav");
+  const int heard = Demo::Script::Pauses[0] + MusicLatencyFrames;
+  for (int frame = heard; frame < Demo::Script::Pauses[1]; ++frame) EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
+  for (int frame = heard - 8; frame < Demo::Script::Pauses[0]; ++frame) EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // delta times, and the header around them.
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace Orvane::Testing {
@@ -45,6 +46,14 @@ class MidiTrack {
     body_.push_back(0xF0);
     AppendVariableLength(body_, static_cast<std::uint32_t>(body.size()));
     body_.insert(body_.end(), body);
+    return *this;
+  }
+  // A meta event carrying text: 0x01 text, 0x03 track name, 0x06 marker...
+  MidiTrack& Text(std::uint32_t delta, std::uint8_t type, const std::string& text) {
+    AppendVariableLength(body_, delta);
+    body_.insert(body_.end(), {0xFF, type});
+    AppendVariableLength(body_, static_cast<std::uint32_t>(text.size()));
+    body_.insert(body_.end(), text.begin(), text.end());
     return *this;
   }
   MidiTrack& End(std::uint32_t delta = 0) { return Event(delta, {0xFF, 0x2F, 0x00}); }

@@ -52,6 +52,7 @@ inline constexpr HRESULT DMUS_S_END = MakeHResult(0x08781202u);
 
 inline constexpr HRESULT DMUS_E_DRIVER_FAILED = MakeHResult(0x88781101u);
 inline constexpr HRESULT DMUS_E_INSUFFICIENTBUFFER = MakeHResult(0x88781104u);
+inline constexpr HRESULT DMUS_E_NOTADLSCOL = MakeHResult(0x88781108u);
 inline constexpr HRESULT DMUS_E_NOT_DOWNLOADED_TO_PORT = MakeHResult(0x88781120u);
 inline constexpr HRESULT DMUS_E_SET_UNSUPPORTED = MakeHResult(0x88781123u);
 inline constexpr HRESULT DMUS_E_GET_UNSUPPORTED = MakeHResult(0x88781124u);

@@ -2,6 +2,9 @@
 #include "orvane/audio/MIDIObject.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,16 +18,20 @@
 #include "orvane/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/music/BufferStreamer.h"
+#include "system/music/SoundFontSearch.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/MidiFileBuilder.h"
 #include "tests/support/SoundLedger.h"
+#include "tests/support/TempoPieces.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace Orvane {
 namespace {
 
 using Testing::ArgumentsOf;
+using System::Music::SoundFontSearch;
 
 namespace Com = System::Com;
 namespace fs = std::filesystem;
@@ -209,21 +216,73 @@ TEST_F(MIDIObjectTest, PlaysStopsAndPlaysAgain) {
   EXPECT_GT(Energy(Listen(22050)), 0.0);
 }
 
-TEST_F(MIDIObjectTest, DisposingWhilePlayingUnloadsWithoutStopping) {
-  auto music = Make(scale);
-  music->Play();
-  Listen(4410);
-  Com::Trace::Clear();
-  music->Dispose();
-  EXPECT_TRUE(Com::Trace::Methods("IDirectMusicPerformance::Stop").empty());
-  EXPECT_EQ(Com::Trace::Methods("IDirectMusicSegment::SetParam").size(), 1u);
-  EXPECT_GT(Energy(Listen(4410)), 0.0);  // the segment plays on
-  EXPECT_THROW(music->Play(), ObjectDisposedException);
-  EXPECT_THROW(music->Stop(), ObjectDisposedException);
-  EXPECT_THROW(music->GetVolume(), ObjectDisposedException);
-  Com::Trace::Clear();
-  music->Dispose();
-  EXPECT_TRUE(Com::Trace::Calls().empty());
+// Disposed, or dropped by its last owner, a playing object takes its music
+// with it: stopped, then unloaded.
+TEST_F(MIDIObjectTest, DisposingWhilePlayingStopsTheMusic) {
+  for (bool explicitly : {true, false}) {
+    SCOPED_TRACE(explicitly ? "Dispose" : "last reference");
+    auto music = Make(Write(directory / "long.mid", Testing::ScaleFile(30)));
+    music->Play();
+    ASSERT_GT(Energy(Listen(22050)), 0.0);
+    Com::Trace::Clear();
+    if (explicitly)
+      music->Dispose();
+    else
+      music.reset();
+    std::vector<std::string> calls;
+    for (const auto& m : Com::Trace::Methods())
+      if (m == "IDirectMusicPerformance::Stop" || m == "IDirectMusicSegment::SetParam") calls.push_back(m);
+    EXPECT_EQ(calls, (std::vector<std::string>{"IDirectMusicPerformance::Stop", "IDirectMusicSegment::SetParam"}));
+    Listen(3 * 44100 / 2);  // the release and reverb die away
+    EXPECT_EQ(Energy(Listen(44100)), 0.0);
+    if (!explicitly) continue;
+    EXPECT_THROW(music->Play(), ObjectDisposedException);
+    EXPECT_THROW(music->Stop(), ObjectDisposedException);
+    EXPECT_THROW(music->GetVolume(), ObjectDisposedException);
+    Com::Trace::Clear();
+    music->Dispose();
+    EXPECT_TRUE(Com::Trace::Calls().empty());
+  }
+}
+
+// A game changing music between levels: pieces whose tempo changes as they
+// play, each made while the one before plays, just after it stopped, or
+// long after. Each converts its positions as the first did, starts at its
+// first note and goes round its loop (one to three seconds in: music time
+// 1536 to 4608).
+TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
+  auto pieces = Testing::TempoPieces();
+  std::shared_ptr<MIDIObject> previous;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(pieces[i].name);
+    const std::string path = Write(directory / (pieces[i].name + ".mid"), pieces[i].file);
+    const bool afterSilence = i % 3 == 2;
+    if (previous && i % 3 != 0) previous->Stop();
+    if (afterSilence) Listen(3 * 44100);
+    Com::Trace::Clear();
+    std::shared_ptr<MIDIObject> music;
+    ASSERT_NO_THROW(music = Make(path, 0, 1, 3));
+    EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetStartPoint"), std::vector<std::string>{"0"});
+    EXPECT_EQ(ArgumentsOf("IDirectMusicSegment::SetLoopPoints"), std::vector<std::string>{"1536, 4608"});
+    music->Play();
+    // Heard within the port's lead (0.1 s) and two steps, not a beat later.
+    auto opening = Listen(6 * 2205);
+    if (afterSilence) {
+      EXPECT_GT(Energy({opening.begin(), opening.begin() + 4 * 2 * 2205}), 0.0);
+    }
+    Listen(6 * 44100);  // past the loop's end (beat 6) at least once
+    IDirectMusicPerformance* performance = PlatformAccess::Performance(*device);
+    MUSIC_TIME now = 0;
+    ASSERT_EQ(performance->GetTime(nullptr, &now), S_OK);
+    ComPtr<IDirectMusicSegmentState> state;
+    ASSERT_EQ(performance->GetSegmentState(state.put(), now), S_OK);
+    MUSIC_TIME seek = -1;
+    ASSERT_EQ(state->GetSeek(&seek), S_OK);
+    EXPECT_GE(seek, 1536);
+    EXPECT_LT(seek, 4608);
+    EXPECT_GT(Energy(Listen(2205)), 0.0);
+    previous = music;
+  }
 }
 
 TEST_F(MIDIObjectTest, OutlivesItsDeviceAndRefusesADisposedOne) {
@@ -233,6 +292,134 @@ TEST_F(MIDIObjectTest, OutlivesItsDeviceAndRefusesADisposedOne) {
   EXPECT_THROW(music->Play(), StatusException);  // the performance has closed down
   music.reset();
   EXPECT_THROW(Make(scale), ObjectDisposedException);
+}
+
+// Whether anyone has opened a file since the watch began.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "cannot watch " << path;
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // Whether it was opened since the last question.
+  bool Opened() {
+    alignas(inotify_event) char events[4096];
+    bool opened = false;
+    while (::read(fd_, events, sizeof events) > 0) opened = true;
+    return opened;
+  }
+
+ private:
+  int fd_;
+};
+
+// The SoundFont: which file, and when it is read. A copy of the installed
+// one in a directory of the test's own, so that only this process opens it.
+class MIDIObjectSoundFontTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::is_regular_file(installed)) GTEST_SKIP() << "TimGM6mb is not installed";
+    soundFont = scratch / "gm.sf2";
+    fs::copy_file(installed, soundFont);
+    music = scratch.File("scale.mid");
+    const auto bytes = Testing::ScaleFile(4);
+    std::ofstream(music, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    clock = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
+    form = std::make_unique<Form>("music");
+  }
+
+  std::shared_ptr<MIDIObject> Make(AudioDevice& device) {
+    return std::make_shared<MIDIObject>(device, music, TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+  }
+
+  // Whether the music is heard within a second of playing.
+  bool Heard(MIDIObject& object) {
+    object.Play();
+    std::vector<std::int16_t> heard;
+    for (int step = 0; step < 20; ++step) {
+      System::Music::BufferStreamer::WaitForAll();
+      auto part = clock->Advance(2205);
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    return Energy(heard) > 0.0;
+  }
+
+  Testing::ScratchDirectory scratch;
+  fs::path soundFont;
+  std::string music;
+  std::shared_ptr<System::Sound::ManualClock> clock;
+  std::unique_ptr<Form> form;
+};
+
+TEST_F(MIDIObjectSoundFontTest, LoadsWithTheFirstMusicNotWithTheDevice) {
+  SoundFontSearch::SetCandidatesForTesting({(scratch / "absent.sf2").string(), soundFont.string()});
+  Testing::ScopedEnvironment unset(SoundFontSearch::EnvironmentVariable, nullptr);
+  OpenWatch watch(soundFont);
+  AudioDevice device(*form);
+  EXPECT_FALSE(watch.Opened()) << "the device read the SoundFont";
+  auto first = Make(device);
+  EXPECT_TRUE(watch.Opened()) << "the first download did not read the SoundFont";
+  EXPECT_TRUE(Heard(*first));
+  first->Dispose();
+  device.Dispose();
+}
+
+// ORVANE_SOUNDFONT names the file, a choice in code overrides it; a file
+// so named must load: a bad one fails the download (the MIDIObject's
+// construction) with a status saying which, and the device works on.
+TEST_F(MIDIObjectSoundFontTest, IsChosenByTheEnvironmentOrInCode) {
+  SoundFontSearch::SetCandidatesForTesting({});  // none installed
+  const fs::path fifo = scratch / "fifo.sf2";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path text = scratch / "notes.sf2";
+  std::ofstream(text) << "not a SoundFont\n";
+  fs::create_directory(scratch / "folder.sf2");
+  struct Case {
+    const char* name;
+    std::string environment;  // "" unset
+    std::string chosen;       // "" none
+    HRESULT failure;          // S_OK: loads and plays
+  };
+  const std::vector<Case> cases = {
+      {"by the environment", soundFont.string(), "", S_OK},
+      {"in code over the environment", (scratch / "absent.sf2").string(), soundFont.string(), S_OK},
+      {"missing", (scratch / "absent.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"a directory", (scratch / "folder.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"a FIFO", fifo.string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"chosen in code, missing", soundFont.string(), (scratch / "absent.sf2").string(), DMUS_E_LOADER_FAILEDOPEN},
+      {"not a SoundFont", text.string(), "", DMUS_E_NOTADLSCOL},
+      {"a MIDI file", music, "", DMUS_E_NOTADLSCOL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::ScopedEnvironment environment(SoundFontSearch::EnvironmentVariable,
+                                           c.environment.empty() ? nullptr : c.environment.c_str());
+    SoundFontSearch::Choose(c.chosen);
+    AudioDevice device(*form);
+    if (c.failure == S_OK) {
+      auto object = Make(device);
+      EXPECT_TRUE(Heard(*object));
+      continue;
+    }
+    try {
+      Make(device);
+      ADD_FAILURE() << "constructed";
+    } catch (const StatusException& e) {
+      EXPECT_EQ(e.ErrorCode(), c.failure);
+    }
+    // Set right, the same device loads it at the next download.
+    SoundFontSearch::Choose(soundFont.string());
+    auto object = Make(device);
+    EXPECT_TRUE(Heard(*object));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "testing/Instrumentation.h"
 #include "system/music/Loader.h"
 #include "tests/system/music/MusicTestSupport.h"
 #include "tests/support/ScratchDirectory.h"
@@ -81,6 +84,7 @@ TEST_F(LoaderTest, RefusesWhatItCannotFindOrRead) {
   Write("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
   Write("sound.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
   fs::create_directory(directory / "folder.mid");
+  ASSERT_EQ(::mkfifo((directory / "fifo.mid").c_str(), 0600), 0);
   {
     std::ofstream huge(directory / "huge.mid", std::ios::binary);
     huge.write("MThd", 4);
@@ -106,6 +110,7 @@ TEST_F(LoaderTest, RefusesWhatItCannotFindOrRead) {
   const std::vector<Case> cases = {
       {"missing", SegmentFromFile(u"missing.mid"), DMUS_E_LOADER_FAILEDOPEN},
       {"directory", SegmentFromFile(u"folder.mid"), DMUS_E_LOADER_FAILEDOPEN},
+      {"FIFO, without waiting for a writer", SegmentFromFile(u"fifo.mid"), DMUS_E_LOADER_FAILEDOPEN},
       {"malformed", SegmentFromFile(u"broken.mid"), DMUS_E_INVALIDFILE},
       {"not MIDI", SegmentFromFile(u"sound.wav"), DMUS_E_UNSUPPORTED_STREAM},
       {"too large", SegmentFromFile(u"huge.mid"), E_OUTOFMEMORY},
@@ -126,6 +131,76 @@ TEST_F(LoaderTest, RefusesWhatItCannotFindOrRead) {
   EXPECT_EQ(loader->GetObject(&desc, IID_IDirectSound, segment.putVoid()), E_NOINTERFACE);
   std::u16string notADirectory = (directory / "scale.mid").u16string();
   EXPECT_EQ(loader->SetSearchDirectory(GUID_DirectMusicAllTypes, notADirectory.data(), FALSE), DMUS_E_LOADER_BADPATH);
+}
+
+MUSIC_TIME LengthOf(IDirectMusicSegment* segment) {
+  MUSIC_TIME length = -1;
+  EXPECT_EQ(segment->GetLength(&length), S_OK);
+  return length;
+}
+
+// A file rewritten at the same path is read again, whether its size or
+// only its modification time tells; an unchanged one comes from the cache.
+TEST_F(LoaderTest, AFileRewrittenSinceIsReadAgain) {
+  SetSearchDirectory();
+  ComPtr<IDirectMusicSegment> first, same, longer, retimed;
+  ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), first), S_OK);
+  ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), same), S_OK);
+  EXPECT_EQ(first.Get(), same.Get());
+
+  Write("scale.mid", Testing::ScaleFile(6));
+  ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), longer), S_OK);
+  EXPECT_NE(longer.Get(), first.Get());
+  EXPECT_EQ(LengthOf(longer.Get()), 6 * 768);
+  EXPECT_EQ(LengthOf(first.Get()), 4 * 768);  // what was handed out stays as it was
+
+  // Same size, other notes; told apart by the modification time alone.
+  Testing::Bytes lower = Testing::ScaleFile(6);
+  for (auto& byte : lower)
+    if (byte == 60) byte = 48;
+  ASSERT_EQ(lower.size(), Testing::ScaleFile(6).size());
+  const auto written = fs::last_write_time(directory / "scale.mid");
+  Write("scale.mid", lower);
+  fs::last_write_time(directory / "scale.mid", written + std::chrono::seconds(2));
+  ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), retimed), S_OK);
+  EXPECT_NE(retimed.Get(), longer.Get());
+}
+
+// The cache holds what is in use and a few more, however many files pass
+// through it.
+TEST_F(LoaderTest, TheCacheKeepsTheSegmentsInUseAndAFewMore) {
+  SetSearchDirectory();
+  auto liveSegments = [] {
+    std::size_t live = 0;
+    for (const auto& r : Com::Ledger::Objects())
+      if (r.className == "Segment" && !r.released) ++live;
+    return live;
+  };
+  std::vector<ComPtr<IDirectMusicSegment>> held;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "piece" + std::to_string(i) + ".mid";
+    Write(name, Testing::ScaleFile(1 + i % 5));
+    {
+      ComPtr<IDirectMusicSegment> segment;
+      ASSERT_EQ(Load(SegmentFromFile(fs::path(name).u16string()), segment), S_OK);
+      if (i % 3 == 0) held.push_back(segment);
+    }
+    EXPECT_LE(liveSegments(), held.size() + Loader::KeptUnused) << i;
+  }
+  // Those in use are still the cache's answer.
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    ComPtr<IDirectMusicSegment> again;
+    const std::string name = "piece" + std::to_string(3 * k) + ".mid";
+    ASSERT_EQ(Load(SegmentFromFile(fs::path(name).u16string()), again), S_OK);
+    EXPECT_EQ(again.Get(), held[k].Get()) << name;
+  }
+  // And so are the last ones let go: no new segment is made for them.
+  const std::size_t live = liveSegments();
+  for (const char16_t* name : {u"piece59.mid", u"piece58.mid"}) {
+    ComPtr<IDirectMusicSegment> again;
+    ASSERT_EQ(Load(SegmentFromFile(name), again), S_OK);
+    EXPECT_EQ(liveSegments(), live);
+  }
 }
 
 TEST_F(LoaderTest, NamesAreRelativeToTheCurrentDirectoryUntilASearchDirectoryIsSet) {

@@ -27,7 +27,7 @@ class SequencerTest : public testing::Test {
   const Sequencer::PortId port = &portToken;
 
   void SetUp() override {
-    sequencer.Connect(port, Rate, true);
+    sequencer.Connect(port, Rate);
     sequencer.AssignBlock(0, port, 1);
   }
 
@@ -189,7 +189,7 @@ TEST_F(SequencerTest, APrimarySegmentReplacesThePrimaryButNotASecondary) {
 
 TEST_F(SequencerTest, OnlyTheClockPortGetsMessagesAndOnlyOnAssignedChannels) {
   const int otherToken = 0;
-  sequencer.Connect(&otherToken, Rate, true);  // a second port: not the clock
+  sequencer.Connect(&otherToken, Rate);  // a second port: not the clock
   Play(Notes({60}));
   SynthBlock out;
   sequencer.Render(&otherToken, 512, out);
