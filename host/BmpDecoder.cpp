@@ -47,30 +47,21 @@ class Bytes {
   const std::string& name_;
 };
 
-// One channel of a bit-field pixel, widened to 8 bits by repeating its bits
-// (5 bits 0x1F give 0xFF), or narrowed to its top 8.
+// One channel of a bit-field pixel, scaled to 8 bits: v * 255 / max, rounded
+// down, so that a channel's full scale is 255 whatever its width.
 class Channel {
  public:
   explicit Channel(std::uint32_t mask) noexcept
-      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(std::popcount(mask)) {}
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), max_(mask ? mask >> shift_ : 1) {}
   bool Present() const noexcept { return mask_ != 0; }
   std::uint32_t Of(std::uint32_t pixel) const noexcept {
-    if (!mask_) return 0;
-    const std::uint32_t v = (pixel & mask_) >> shift_;
-    if (bits_ >= 8) return (v >> (bits_ - 8)) & 0xFF;
-    int at = 8 - bits_;
-    std::uint32_t out = v << at;
-    while (at > 0) {
-      at -= bits_;
-      out |= at >= 0 ? v << at : v >> -at;
-    }
-    return out & 0xFF;
+    return static_cast<std::uint32_t>(std::uint64_t{(pixel & mask_) >> shift_} * 255 / max_);
   }
 
  private:
   std::uint32_t mask_;
   int shift_;
-  int bits_;
+  std::uint32_t max_;
 };
 
 struct Header {

@@ -1,6 +1,7 @@
-// GIF through giflib's record reader: the logical screen's size is checked
-// before the store is allocated, and only the first frame is decoded, line by
-// line, into its place on the screen. The frame's graphic control extension
+// GIF through giflib's record reader: the logical screen's and the first
+// frame's sizes are checked before the store is allocated, and only the first
+// frame is decoded, line by line, into a store of the frame's own size (its
+// place on the screen is not applied). The frame's graphic control extension
 // gives the transparent colour.
 #include <gif_lib.h>
 
@@ -78,23 +79,17 @@ std::vector<int> RowOrder(int height, bool interlaced) {
   return rows;
 }
 
-void DecodeFrame(GifFileType* gif, BitmapStore& store, int transparent, const std::string& name) {
+std::shared_ptr<BitmapStore> DecodeFrame(GifFileType* gif, int transparent, const std::string& name) {
   const GifImageDesc& frame = gif->Image;
-  ImageLimits::CheckSize(name, frame.Width, frame.Height);
+  auto store = ImageLimits::AllocateChecked(name, frame.Width, frame.Height);
   const std::vector<std::uint32_t> palette = PaletteOf(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparent);
-
   std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-  for (int row : RowOrder(frame.Height, frame.Interlace)) {
+  for (int y : RowOrder(frame.Height, frame.Interlace)) {
     if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) FailWith(gif->Error, name);
-    const std::int64_t y = std::int64_t{frame.Top} + row;
-    if (y < 0 || y >= store.Height()) continue;
-    std::uint32_t* out = store.Row(static_cast<std::int32_t>(y));
-    for (int x = 0; x < frame.Width; ++x) {
-      const std::int64_t column = std::int64_t{frame.Left} + x;
-      if (column >= store.Width()) break;
-      out[column] = palette[line[static_cast<std::size_t>(x)]];
-    }
+    std::uint32_t* out = store->Row(y);
+    for (int x = 0; x < frame.Width; ++x) out[x] = palette[line[static_cast<std::size_t>(x)]];
   }
+  return store;
 }
 
 }  // namespace
@@ -105,7 +100,7 @@ std::shared_ptr<BitmapStore> DecodeGif(std::span<const std::uint8_t> bytes, cons
   std::unique_ptr<GifFileType, GifCloser> file(DGifOpen(&source, ReadFromSource, &error));
   if (!file) FailWith(error, name);
   GifFileType* gif = file.get();
-  auto store = ImageLimits::AllocateChecked(name, gif->SWidth, gif->SHeight);
+  ImageLimits::CheckSize(name, gif->SWidth, gif->SHeight);
 
   int transparent = -1;
   for (;;) {
@@ -113,8 +108,7 @@ std::shared_ptr<BitmapStore> DecodeGif(std::span<const std::uint8_t> bytes, cons
     if (DGifGetRecordType(gif, &record) != GIF_OK) FailWith(gif->Error, name);
     if (record == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif) != GIF_OK) FailWith(gif->Error, name);
-      DecodeFrame(gif, *store, transparent, name);
-      return store;
+      return DecodeFrame(gif, transparent, name);
     }
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
