@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -81,8 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{"png", [](auto& p, auto& s) { ImageFiles::WritePng(p, s); }, Detailed, 0},
                     FormatCase{"bmp", [](auto& p, auto& s) { ImageFiles::WriteBmp(p, s); }, Detailed, 0},
                     FormatCase{"jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s); }, Blocks, 8},
+                    FormatCase{"progressive.jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s, true); }, Blocks, 8},
                     FormatCase{"gif", [](auto& p, auto& s) { ImageFiles::WriteGif(p, s); }, Detailed, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
 
 TEST(Bitmap, KeepsTranslucencyOfPngAndTransparencyOfGif) {
   ImageFiles::TempDir dir;

@@ -258,4 +258,62 @@ inline void WriteGif(const std::string& path, const Picture& picture) {
                                               static_cast<std::streamsize>(out.size()));
 }
 
+// The PNG file's CRC-32 of a chunk's type and data.
+inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+inline void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.insert(out.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+}
+
+inline void AppendPngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  AppendBigEndian(out, Crc32(out.data() + start, out.size() - start));
+}
+
+inline std::vector<std::uint8_t> PngHeader(std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
+  std::vector<std::uint8_t> ihdr;
+  AppendBigEndian(ihdr, width);
+  AppendBigEndian(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, colorType, 0, 0, 0});
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  AppendPngChunk(out, "IHDR", ihdr);
+  return out;
+}
+
+// A zlib stream of count zero bytes, small: one literal, then repeats of
+// the longest match at distance 1 (13 bits for 258 bytes), fixed codes.
+inline std::vector<std::uint8_t> ZlibZeros(std::uint64_t count) {
+  std::vector<std::uint8_t> out{0x78, 0x01};
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  auto put = [&](std::uint32_t value, int n) {  // value's bits, least significant first
+    buffer |= value << bits;
+    bits += n;
+    while (bits >= 8) out.push_back(static_cast<std::uint8_t>(buffer)), buffer >>= 8, bits -= 8;
+  };
+  auto putCode = [&](std::uint32_t code, int n) {  // Huffman codes go most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((code >> i) & 1, 1);
+  };
+  put(1, 1);  // last block
+  put(1, 2);  // fixed Huffman codes
+  std::uint64_t left = count;
+  if (left) putCode(0x30, 8), --left;  // literal 0
+  while (left >= 258) putCode(0xC5, 8), putCode(0, 5), left -= 258;  // length 258, distance 1
+  while (left--) putCode(0x30, 8);
+  putCode(0, 7);  // end of block
+  if (bits) out.push_back(static_cast<std::uint8_t>(buffer));
+  AppendBigEndian(out, static_cast<std::uint32_t>(count % 65521) << 16 | 1);  // Adler-32 of zeros
+  return out;
+}
+
 }  // namespace ImageFiles
