@@ -37,6 +37,10 @@ const char* KindOf(mode_t mode) {
   return "not a regular file";
 }
 
+[[noreturn]] void RefuseNonFile(const std::string& path, mode_t mode) {
+  throw ArgumentException(std::string("The path names ") + KindOf(mode) + ", not a picture: " + path, "filename");
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Read(const std::string& path) {
@@ -48,14 +52,15 @@ std::vector<std::uint8_t> Read(const std::string& path) {
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) throw FileNotFoundException(path);
+    // A socket cannot be opened at all (ENXIO); say what it is.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) RefuseNonFile(path, info.st_mode);
     throw IOException("Cannot open " + path + ": " + std::strerror(error));
   }
   Descriptor file(fd);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) throw IOException("Cannot examine " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(info.st_mode))
-    throw ArgumentException(std::string("The path names ") + KindOf(info.st_mode) + ", not a picture: " + path,
-                            "filename");
+  if (!S_ISREG(info.st_mode)) RefuseNonFile(path, info.st_mode);
   if (info.st_size > kMaxFileBytes)
     throw ArgumentException("The picture " + path + " is larger than " + std::to_string(kMaxFileBytes >> 20) +
                                 " MiB.",
