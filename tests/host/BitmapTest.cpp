@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"bmp", [](auto& p, auto& s) { ImageFiles::WriteBmp(p, s); }, Detailed, 0},
                     FormatCase{"jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s); }, Blocks, 8},
                     FormatCase{"progressive.jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s, true); }, Blocks, 8},
+                    FormatCase{"cmyk.jpg", [](auto& p, auto& s) { ImageFiles::WriteCmykJpeg(p, s); }, Blocks, 8},
                     FormatCase{"gif", [](auto& p, auto& s) { ImageFiles::WriteGif(p, s); }, Detailed, 0}),
     [](const auto& info) {
       std::string name = info.param.name;

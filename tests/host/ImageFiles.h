@@ -121,6 +121,24 @@ inline void WriteJpeg(const std::string& path, const Picture& picture, bool prog
   tjDestroy(encoder);
 }
 
+// A CMYK JPEG in Adobe's inverted convention that stands for the picture's
+// colours: C, M, Y hold red, green and blue, K is 255 (no black ink).
+inline void WriteCmykJpeg(const std::string& path, const Picture& picture) {
+  std::vector<std::uint8_t> cmyk;
+  for (std::uint32_t p : picture.argb) cmyk.insert(cmyk.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), 255});
+  tjhandle encoder = tjInitCompress();
+  ASSERT_NE(encoder, nullptr);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(encoder, cmyk.data(), picture.width, picture.width * 4, picture.height, TJPF_CMYK, &out, &size,
+                        TJSAMP_444, 100, 0),
+            0)
+      << tjGetErrorStr2(encoder);
+  WriteBytes(path, std::vector<std::uint8_t>(out, out + size));
+  tjFree(out);
+  tjDestroy(encoder);
+}
+
 // A BMP assembled from its header fields: the file header, an info header
 // of infoSize bytes (12 for OS/2 1.x, else the Windows layout with the masks
 // at their place), the palette (3 or 4 bytes an entry) and the pixel data.
