@@ -100,7 +100,9 @@ std::shared_ptr<BitmapStore> DecodeGif(std::span<const std::uint8_t> bytes, cons
   std::unique_ptr<GifFileType, GifCloser> file(DGifOpen(&source, ReadFromSource, &error));
   if (!file) FailWith(error, name);
   GifFileType* gif = file.get();
-  ImageLimits::CheckSize(name, gif->SWidth, gif->SHeight);
+  // The screen is not allocated, but a screen beyond the bounds marks a
+  // hostile file; an empty one is a common encoder slip and is let through.
+  ImageLimits::CheckSize(name, std::max(gif->SWidth, 1), std::max(gif->SHeight, 1));
 
   int transparent = -1;
   for (;;) {
