@@ -52,9 +52,10 @@ install(FILES ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake ${PROJECT_BINARY_DIR}/Orv
 # They are listed themselves rather than as Requires.private, whose --static
 # expansion would ask for every component's own static dependencies.
 set(ORVANE_PC_LIBS_PRIVATE "")
-foreach(component IN ITEMS SDL2 SDL2_IMAGE CAIRO PANGOCAIRO FLUIDSYNTH FFMPEG HWY)
+foreach(component IN ITEMS SDL2 IMAGE_CODECS CAIRO PANGOCAIRO FLUIDSYNTH FFMPEG HWY)
   list(APPEND ORVANE_PC_LIBS_PRIVATE ${${component}_LDFLAGS})
 endforeach()
+list(APPEND ORVANE_PC_LIBS_PRIVATE -lgif)
 list(REMOVE_DUPLICATES ORVANE_PC_LIBS_PRIVATE)
 list(JOIN ORVANE_PC_LIBS_PRIVATE " " ORVANE_PC_LIBS_PRIVATE)
 configure_file(cmake/orvane.pc.in ${PROJECT_BINARY_DIR}/orvane.pc @ONLY)

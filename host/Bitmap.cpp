@@ -1,57 +1,14 @@
 #include "host/Bitmap.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <bit>
-#include <cstring>
-#include <filesystem>
-
 #include "host/BitmapStore.h"
+#include "host/ImageDecoder.h"
+#include "host/ImageFile.h"
+#include "host/PngEncoder.h"
 #include "orvane/lifetime/Exceptions.h"
 
 namespace Orvane {
 
-// SDL's ARGB8888 is a native 32-bit 0xAARRGGBB; the lock layout is its
-// little-endian byte order.
-static_assert(std::endian::native == std::endian::little);
-
 namespace {
-
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-void CheckPath(const std::string& filename) {
-  if (filename.empty()) throw ArgumentException("The path is empty.", "filename");
-  if (filename.find('\0') != std::string::npos)
-    throw ArgumentException("The path contains a null character.", "filename");
-}
-
-std::shared_ptr<BitmapStore> Load(const std::string& filename) {
-  CheckPath(filename);
-  std::error_code error;
-  auto status = std::filesystem::status(filename, error);
-  if (!std::filesystem::exists(status)) throw FileNotFoundException(filename);
-  if (std::filesystem::is_directory(status))
-    throw ArgumentException("The path names a folder, not a picture: " + filename, "filename");
-
-  SDL_RWops* file = SDL_RWFromFile(filename.c_str(), "rb");
-  if (!file) throw IOException("Cannot open " + filename + ": " + SDL_GetError());
-  SurfacePtr loaded(IMG_Load_RW(file, 1));
-  if (!loaded)
-    throw ArgumentException("Not a readable picture: " + filename + " (" + SDL_GetError() + ")", "filename");
-  // Colour-keyed pictures (GIF transparency) get alpha 0 on the key here.
-  SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!argb) throw ArgumentException("Cannot convert " + filename + ": " + SDL_GetError(), "filename");
-
-  auto store = std::make_shared<BitmapStore>(argb->w, argb->h);
-  const auto* source = static_cast<const std::uint8_t*>(argb->pixels);
-  for (std::int32_t y = 0; y < store->Height(); ++y)
-    std::memcpy(store->Row(y), source + std::size_t(y) * std::size_t(argb->pitch), std::size_t(store->Stride()));
-  return store;
-}
 
 void CheckPixel(const BitmapStore& store, std::int32_t x, std::int32_t y) {
   if (x < 0 || x >= store.Width()) throw ArgumentOutOfRangeException("x", x, "Parameter must be positive and < Width.");
@@ -61,7 +18,7 @@ void CheckPixel(const BitmapStore& store, std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
-Bitmap::Bitmap(const std::string& filename) : store_(Load(filename)) {}
+Bitmap::Bitmap(const std::string& filename) : store_(DecodeImage(ImageFile::Read(filename), filename)) {}
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height) : store_(std::make_shared<BitmapStore>(width, height)) {}
 
@@ -125,13 +82,11 @@ void Bitmap::UnlockBits(BitmapData& bitmapdata) {
 }
 
 void Bitmap::Save(const std::string& filename) const {
-  CheckPath(filename);
+  if (filename.empty()) throw ArgumentException("The path is empty.", "filename");
+  if (filename.find('\0') != std::string::npos)
+    throw ArgumentException("The path contains a null character.", "filename");
   store_->CheckAvailable();
-  SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(store_->Pixels().data(), Width(), Height(), 32,
-                                                     store_->Stride(), SDL_PIXELFORMAT_ARGB8888));
-  if (!view) throw IOException("Cannot save " + filename + ": " + SDL_GetError());
-  if (IMG_SavePNG(view.get(), filename.c_str()) != 0)
-    throw IOException("Cannot save " + filename + ": " + SDL_GetError());
+  EncodePng(*store_, filename);
 }
 
 }  // namespace Orvane

@@ -24,9 +24,12 @@ class BitmapStore;
 
 class ORVANE_API Bitmap {
  public:
-  // Reads a PNG, BMP, JPEG or GIF file. A missing file raises
-  // FileNotFoundException; a file that is not a readable picture raises
-  // ArgumentException naming the reason.
+  // Reads a PNG, BMP, JPEG or GIF file (the first frame), told apart by
+  // its content. A missing file raises FileNotFoundException. A path that
+  // is not a regular file (refused without blocking), a picture above 16384
+  // pixels a side or 256 MiB of pixels (checked before anything is
+  // allocated), a truncated or damaged file and any other format raise
+  // ArgumentException naming the file and the reason.
   explicit Bitmap(const std::string& filename);
   // A bitmap of transparent black pixels; both sides must be positive.
   Bitmap(std::int32_t width, std::int32_t height);

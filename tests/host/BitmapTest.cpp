@@ -1,7 +1,12 @@
 #include "host/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -81,8 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{"png", [](auto& p, auto& s) { ImageFiles::WritePng(p, s); }, Detailed, 0},
                     FormatCase{"bmp", [](auto& p, auto& s) { ImageFiles::WriteBmp(p, s); }, Detailed, 0},
                     FormatCase{"jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s); }, Blocks, 8},
+                    FormatCase{"progressive.jpg", [](auto& p, auto& s) { ImageFiles::WriteJpeg(p, s, true); }, Blocks, 8},
+                    FormatCase{"cmyk.jpg", [](auto& p, auto& s) { ImageFiles::WriteCmykJpeg(p, s); }, Blocks, 8},
                     FormatCase{"gif", [](auto& p, auto& s) { ImageFiles::WriteGif(p, s); }, Detailed, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
 
 TEST(Bitmap, KeepsTranslucencyOfPngAndTransparencyOfGif) {
   ImageFiles::TempDir dir;
@@ -119,9 +130,36 @@ TEST(Bitmap, UnreadableFilesRaiseClearErrors) {
       EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(Bitmap(dir.File("")), ArgumentException);  // the folder itself
   EXPECT_THROW(Bitmap{std::string()}, ArgumentException);
   EXPECT_THROW(Bitmap(std::string("a\0b.png", 7)), ArgumentException);
+}
+
+TEST(Bitmap, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  ImageFiles::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo.png").c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.File("socket.png");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const std::pair<std::string, const char*> paths[] = {
+      {dir.File("folder.png"), "a folder"}, {dir.File("fifo.png"), "a FIFO"},
+      {socketPath, "a socket"}, {"/dev/zero", "a device"}};
+  std::filesystem::create_directory(paths[0].first);
+  for (const auto& [path, kind] : paths) {
+    try {
+      Bitmap b(path);
+      ADD_FAILURE() << path << " loaded";
+    } catch (const ArgumentException& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(kind), std::string::npos) << e.what();
+    }
+  }
+  ::close(listener);
 }
 
 TEST(Bitmap, NewBitmapIsTransparentBlackAndSizesAreChecked) {
