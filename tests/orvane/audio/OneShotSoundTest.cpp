@@ -22,6 +22,7 @@
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchFile.h"
 #include "tests/support/SoundLedger.h"
@@ -414,6 +415,19 @@ TEST_F(OneShotSoundTest, NamesThatOpenNoFileRaiseFileNotFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, c.path, 1); }), "FileNotFound");
+    EXPECT_TRUE(SoundBuffers().empty());
+  }
+}
+
+// A directory, FIFO, socket or device node named as the sound's file opens
+// no file, at once, and nothing stays held.
+TEST_F(OneShotSoundTest, PathsThatAreNotRegularFilesRaiseFileNotFoundWithoutBlocking) {
+  NonRegularFiles files;
+  for (const NonRegularFile& f : files.All()) {
+    SCOPED_TRACE(f.kind);
+    std::string kind;
+    EXPECT_TRUE(files.ReturnsInTime([&] { kind = FailureKind([&] { OneShotSound sound(*device, f.Utf8(), 2); }); }));
+    EXPECT_EQ(kind, "FileNotFound");
     EXPECT_TRUE(SoundBuffers().empty());
   }
 }
