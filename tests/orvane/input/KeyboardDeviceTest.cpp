@@ -68,7 +68,9 @@ class KeyboardDeviceXTest : public testing::Test {
     if (!XDisplay::running) return;
     for (const char* key : {"Left", "Up", "space", "a", "Shift_L", "Shift_R", "Control_R"})
       Xdo(std::string("keyup ") + key);
-    for (const KeypadKey& key : keypad) Xdo(std::string("keyup ") + key.keycode);
+    std::string keypadUp = "keyup";
+    for (const KeypadKey& key : keypad) keypadUp += std::string(" ") + key.keycode;
+    Xdo(keypadUp);
     Xdo("mouseup 1");
     PumpUntil([] { return true; });
     SDL_DelEventWatch(&KeyboardDeviceXTest::Watch, this);

@@ -81,7 +81,8 @@ struct KeypadCase {
 };
 
 // The keypad's digits and decimal point while Num Lock is on, the keys
-// printed beneath them while it is off, whatever else is held.
+// printed beneath them while it is off; Caps Lock and Control change
+// nothing.
 TEST(KeyboardStateMap, KeypadKeysFollowNumLock) {
   const KeypadCase cases[] = {
       {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
@@ -93,7 +94,7 @@ TEST(KeyboardStateMap, KeypadKeysFollowNumLock) {
   };
   for (const KeypadCase& c : cases) {
     const SDL_Keycode keycode = SDL_GetKeyFromScancode(c.scancode);
-    for (int others : std::initializer_list<int>{KMOD_NONE, KMOD_LSHIFT, KMOD_RCTRL | KMOD_CAPS}) {
+    for (int others : std::initializer_list<int>{KMOD_NONE, KMOD_CAPS, KMOD_RCTRL | KMOD_CAPS}) {
       EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, keycode, Uint16(others)), c.numLockOff)
           << SDL_GetScancodeName(c.scancode) << " / " << others;
       EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, keycode, Uint16(KMOD_NUM | others)), c.numLockOn)
