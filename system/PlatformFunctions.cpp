@@ -7,7 +7,7 @@ const PlatformFunctionTable& PlatformFunctions() noexcept {
       &CoCreateInstance, &mmioOpenW,          &mmioRead,           &mmioSeek,      &mmioDescend,
       &mmioAscend,       &mmioClose,          &WMCreateSyncReader, &WMCheckURLExtension,
       &joyGetNumDevs,    &joyGetDevCapsW,     &joyGetPosEx,        &joySetCapture, &joyReleaseCapture,
-      &GetAsyncKeyState,
+      &GetAsyncKeyState, &IsWindow,
   };
   return table;
 }

@@ -28,6 +28,7 @@ struct PlatformFunctionTable {
   decltype(&Orvane::joySetCapture) setJoystickCapture;
   decltype(&Orvane::joyReleaseCapture) releaseJoystickCapture;
   decltype(&Orvane::GetAsyncKeyState) getAsyncKeyState;
+  decltype(&Orvane::IsWindow) isWindow;
 };
 
 ORVANE_API const PlatformFunctionTable& PlatformFunctions() noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "orvane/audio/AudioDevice.h"
@@ -34,6 +35,32 @@ DWORD BytesFrom(HMMIO handle, DWORD offset) {
   return static_cast<DWORD>(end) > offset ? static_cast<DWORD>(end) - offset : 0;
 }
 
+// PCM that a writer put in the extensible record: 8 or 16 bits (with at
+// least one of them carrying the sample), one or two channels. Whichever
+// speakers it names, it plays as plain PCM of the same layout.
+bool IsWrappedPcm(const WAVEFORMATEXTENSIBLE& format) {
+  const WORD bits = format.Format.wBitsPerSample;
+  const WORD validBits = format.Samples.wValidBitsPerSample;
+  return format.Format.cbSize >= 22 && format.SubFormat == KSDATAFORMAT_SUBTYPE_PCM && (bits == 8 || bits == 16) &&
+         validBits >= 1 && validBits <= bits && (format.Format.nChannels == 1 || format.Format.nChannels == 2);
+}
+
+// Reads the rest of an extensible format record, whose first 18 bytes are
+// in `format`, and turns the record into plain PCM when it wraps PCM; any
+// other format is left as it is. The file stands after those 18 bytes.
+void UnwrapPcm(HMMIO handle, const MMCKINFO& chunk, WAVEFORMATEX& format) {
+  WAVEFORMATEXTENSIBLE extensible{};
+  if (format.wFormatTag != WAVE_FORMAT_EXTENSIBLE || chunk.cksize < sizeof extensible) return;
+  extensible.Format = format;
+  constexpr LONG extension = sizeof extensible - sizeof format;
+  if (mmioRead(handle, reinterpret_cast<HPSTR>(&extensible) + sizeof format, extension) != extension)
+    throw IOException();
+  if (IsWrappedPcm(extensible)) format.wFormatTag = WAVE_FORMAT_PCM;
+}
+
+// Silence in the format's samples: unsigned 8-bit samples centre on 0x80.
+unsigned char SilenceByte(const WAVEFORMATEX& format) { return format.wBitsPerSample == 8 ? 0x80 : 0x00; }
+
 }  // namespace
 
 OneShotSound::OneShotSound(const AudioDevice& dev, const std::string& filePath, std::int32_t multiplex) {
@@ -64,6 +91,7 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
     WAVEFORMATEX format{};
     const auto formatBytes = static_cast<LONG>(std::min<DWORD>(sizeof format, chunk.cksize));
     if (mmioRead(handle, reinterpret_cast<HPSTR>(&format), formatBytes) != formatBytes) throw IOException();
+    UnwrapPcm(handle, chunk, format);
     format.cbSize = 0;
     if (mmioAscend(handle, &chunk, 0) != MMSYSERR_NOERROR) throw IOException();
 
@@ -75,7 +103,9 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
     DSBUFFERDESC desc{};
     desc.dwSize = 36;
     desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCDEFER;
-    desc.dwBufferBytes = chunk.cksize;
+    // DirectSound's buffers hold at least DSBSIZE_MIN bytes: a shorter data
+    // chunk is followed by silence.
+    desc.dwBufferBytes = std::max(chunk.cksize, DSBSIZE_MIN);
     desc.lpwfxFormat = &format;
     desc.guid3DAlgorithm = GUID_NULL;
     desc.dwReserved = 0;
@@ -88,8 +118,9 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
     LPVOID samples = nullptr;
     DWORD lockedBytes = 0;
     ThrowExceptionForHR(last->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
-    const LONG read =
-        mmioRead(handle, static_cast<HPSTR>(samples), static_cast<LONG>(std::min(chunk.cksize, lockedBytes)));
+    const DWORD fileBytes = std::min(chunk.cksize, lockedBytes);
+    const LONG read = mmioRead(handle, static_cast<HPSTR>(samples), static_cast<LONG>(fileBytes));
+    std::memset(static_cast<unsigned char*>(samples) + fileBytes, SilenceByte(format), lockedBytes - fileBytes);
     // Unlocked before the short read is reported, so no buffer is released locked.
     ThrowExceptionForHR(last->Unlock(samples, lockedBytes, nullptr, 0));
     if (read < 0 || static_cast<DWORD>(read) != chunk.cksize) throw IOException();

@@ -26,7 +26,9 @@ class ORVANE_API OneShotSound : public AudioObject {
   // object; `dev` is not used afterwards. `multiplex`, the number of
   // buffers, must be at least 1. A file that cannot be opened raises
   // FileNotFoundException; one that is not a WAVE file with a format chunk
-  // and a complete data chunk after it raises IOException.
+  // and a complete data chunk after it raises IOException. PCM in the
+  // extensible format record loads as plain PCM; a data chunk shorter than
+  // DirectSound's smallest buffer is followed by silence.
   OneShotSound(const AudioDevice& dev, const std::string& filePath, std::int32_t multiplex);
   ~OneShotSound() override;
 

@@ -1,6 +1,7 @@
 #include "orvane/input/JoystickDevice.h"
 
 #include "orvane/input/platform/Joystick.h"
+#include "orvane/input/platform/WinUser.h"
 #include "orvane/lifetime/Exceptions.h"
 
 namespace Orvane {
@@ -17,8 +18,10 @@ std::vector<JoyCaps> JoystickDevice::GetDevCaps() {
 JoystickDevice::JoystickDevice(const Form* target, const JoyCaps& caps) : caps(caps) {
   Guarded([&] {
     if (!target) throw ArgumentNullException("target");
-    captured = joySetCapture(target->Handle(), static_cast<UINT>(this->caps.JoyID()),
-                             static_cast<UINT>(this->caps.PeriodMin()), FALSE) == JOYERR_NOERROR;
+    const HWND window = target->Handle();
+    if (joySetCapture(window, static_cast<UINT>(this->caps.JoyID()), static_cast<UINT>(this->caps.PeriodMin()),
+                      FALSE) == JOYERR_NOERROR)
+      captureWindow = window;
   });
 }
 
@@ -33,10 +36,10 @@ JoyInfo JoystickDevice::GetPos() const noexcept {
 }
 
 void JoystickDevice::DisposeImpl(bool disposing) {
-  if (captured) {
-    joyReleaseCapture(static_cast<UINT>(caps.JoyID()));
-    captured = false;
-  }
+  // A capture ends with its window; the joystick may have been captured to
+  // another one since.
+  if (captureWindow && IsWindow(captureWindow)) joyReleaseCapture(static_cast<UINT>(caps.JoyID()));
+  captureWindow = nullptr;
   DisposableObject::DisposeImpl(disposing);
 }
 

@@ -30,13 +30,16 @@ class ORVANE_API JoystickDevice : public DisposableObject {
   JoyInfo GetPos() const noexcept;
 
  protected:
-  // Releases the capture, if this device was granted it: a device refused
-  // the capture must not take it from the one that holds it.
+  // Releases the capture, if this device still holds it: a device refused
+  // the capture, or whose capture ended with its window, must not take the
+  // joystick from the one that holds it now.
   void DisposeImpl(bool disposing) override;
 
  private:
   JoyCaps caps;
-  bool captured = false;
+  // The window the joystick was captured to; null when the capture was
+  // refused or has been released.
+  HWND captureWindow = nullptr;
 };
 
 }  // namespace Orvane

@@ -93,11 +93,32 @@ constexpr Table BuildTable() {
 
 constexpr Table byScancode = BuildTable();
 
+// The keypad's keys with Num Lock off.
+constexpr Table BuildNavigationTable() {
+  Table t{};
+  auto set = [&](SDL_Scancode s, int vk) { t[s] = static_cast<std::uint8_t>(vk); };
+  set(SDL_SCANCODE_KP_0, VK_INSERT);
+  set(SDL_SCANCODE_KP_1, VK_END);
+  set(SDL_SCANCODE_KP_2, VK_DOWN);
+  set(SDL_SCANCODE_KP_3, VK_NEXT);
+  set(SDL_SCANCODE_KP_4, VK_LEFT);
+  set(SDL_SCANCODE_KP_5, VK_CLEAR);
+  set(SDL_SCANCODE_KP_6, VK_RIGHT);
+  set(SDL_SCANCODE_KP_7, VK_HOME);
+  set(SDL_SCANCODE_KP_8, VK_UP);
+  set(SDL_SCANCODE_KP_9, VK_PRIOR);
+  set(SDL_SCANCODE_KP_PERIOD, VK_DELETE);
+  return t;
+}
+
+constexpr Table keypadNavigation = BuildNavigationTable();
+
 }  // namespace
 
-std::uint8_t KeyboardMap::VirtualKey(SDL_Scancode scancode, SDL_Keycode keycode) noexcept {
+std::uint8_t KeyboardMap::VirtualKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) noexcept {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<std::uint8_t>('A' + (keycode - SDLK_a));
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+  if (!(modifiers & KMOD_NUM) && keypadNavigation[scancode]) return keypadNavigation[scancode];
   return byScancode[scancode];
 }
 

@@ -17,15 +17,28 @@ struct KeyTable {
   std::mutex mutex;
   std::array<bool, 256> down{};
   std::array<bool, 256> pressed{};
+  // The virtual key each held key went down as, 0 for keys that are up: a
+  // keypad key goes up as the key it went down as, even when Num Lock
+  // changed while it was held.
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> heldAs{};
 
   // Called with the lock held.
   void Set(std::uint8_t vk, bool isDown) {
     if (isDown && !down[vk]) pressed[vk] = true;
     down[vk] = isDown;
   }
+  // VK_SHIFT, VK_CONTROL and VK_MENU are down while either side is.
+  void SetWithSideNeutral(std::uint8_t vk, bool isDown) {
+    Set(vk, isDown);
+    if (std::uint8_t neutral = KeyboardMap::SideNeutral(vk)) {
+      std::uint8_t left = neutral == VK_SHIFT ? VK_LSHIFT : neutral == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+      Set(neutral, down[left] || down[left + 1]);
+    }
+  }
   void Clear() {
     down.fill(false);
     pressed.fill(false);
+    heldAs.fill(0);
   }
 };
 
@@ -39,15 +52,23 @@ KeyTable& Table() {
   return *table;
 }
 
-void SetKey(std::uint8_t vk, bool isDown) {
+void SetButton(std::uint8_t vk, bool isDown) {
   KeyTable& t = Table();
   std::lock_guard lock(t.mutex);
-  t.Set(vk, isDown);
-  // VK_SHIFT, VK_CONTROL and VK_MENU are down while either side is.
-  if (std::uint8_t neutral = KeyboardMap::SideNeutral(vk)) {
-    std::uint8_t left = neutral == VK_SHIFT ? VK_LSHIFT : neutral == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
-    t.Set(neutral, t.down[left] || t.down[left + 1]);
+  t.SetWithSideNeutral(vk, isDown);
+}
+
+void SetKey(const SDL_Keysym& key, bool isDown) {
+  KeyTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  std::uint8_t vk = KeyboardMap::VirtualKey(key.scancode, key.sym, key.mod);
+  if (key.scancode >= 0 && key.scancode < SDL_NUM_SCANCODES) {
+    std::uint8_t& held = t.heldAs[key.scancode];
+    // A repeat or the release of a held key: the key it went down as.
+    if (held) vk = held;
+    held = isDown ? vk : 0;
   }
+  if (vk) t.SetWithSideNeutral(vk, isDown);
 }
 
 std::uint8_t MouseButtonKey(std::uint8_t button) {
@@ -67,12 +88,11 @@ void KeyboardState::Handle(const SDL_Event& event) noexcept {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (std::uint8_t vk = KeyboardMap::VirtualKey(event.key.keysym.scancode, event.key.keysym.sym))
-        SetKey(vk, event.type == SDL_KEYDOWN);
+      SetKey(event.key.keysym, event.type == SDL_KEYDOWN);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (std::uint8_t vk = MouseButtonKey(event.button.button)) SetKey(vk, event.type == SDL_MOUSEBUTTONDOWN);
+      if (std::uint8_t vk = MouseButtonKey(event.button.button)) SetButton(vk, event.type == SDL_MOUSEBUTTONDOWN);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();

@@ -35,6 +35,13 @@ DWORD HatAngle(Uint8 hat) {
   }
 }
 
+// Where SDL's joystick list holds that joystick, -1 when it is detached.
+int DeviceIndex(SDL_JoystickID instance) {
+  for (int index = 0; index < SDL_NumJoysticks(); ++index)
+    if (SDL_JoystickGetDeviceInstanceID(index) == instance) return index;
+  return -1;
+}
+
 // Starts SDL's joystick subsystem, also again after the program shut SDL
 // down. Joysticks are read whichever window has the focus, as winmm does.
 bool EnsureSubsystem() {
@@ -62,43 +69,53 @@ void JoyDevices::CopyText(std::string_view utf8, WCHAR* field, std::size_t capac
   Text::CopyToField(utf8, field, capacity);
 }
 
+void JoyDevices::Renumber() {
+  for (Slot& slot : slots_)
+    if (slot.instance >= 0 && DeviceIndex(slot.instance) < 0) Free(slot);
+  for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    if (instance < 0) continue;
+    auto numbered = [&](const Slot& slot) { return slot.instance == instance; };
+    if (std::any_of(slots_.begin(), slots_.end(), numbered)) continue;
+    auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.instance < 0; });
+    // More joysticks than numbers: the rest wait for a number to come free.
+    if (free == slots_.end()) break;
+    free->instance = instance;
+  }
+}
+
 SDL_Joystick* JoyDevices::Open(UINT id, MMRESULT& status) {
   if (!EnsureSubsystem()) {
     status = MMSYSERR_NODRIVER;
     return nullptr;
   }
   SDL_JoystickUpdate();
-  std::erase_if(opened_, [](int instance) {
-    SDL_Joystick* j = SDL_JoystickFromInstanceID(instance);
-    if (j && SDL_JoystickGetAttached(j)) return false;
-    if (j) SDL_JoystickClose(j);
-    return true;
-  });
-  SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(static_cast<int>(id));
-  if (instance < 0) {
-    status = JOYERR_UNPLUGGED;
-    return nullptr;
+  Renumber();
+  Slot& slot = slots_[id];
+  status = JOYERR_UNPLUGGED;
+  if (slot.instance < 0) return nullptr;
+  if (slot.opened) {
+    if (SDL_Joystick* joystick = SDL_JoystickFromInstanceID(slot.instance)) {
+      status = JOYERR_NOERROR;
+      return joystick;
+    }
+    slot.opened = false;
   }
-  if (std::find(opened_.begin(), opened_.end(), instance) != opened_.end()) {
-    status = JOYERR_NOERROR;
-    return SDL_JoystickFromInstanceID(instance);
-  }
-  SDL_Joystick* joystick = SDL_JoystickOpen(static_cast<int>(id));
-  if (!joystick) {
-    status = JOYERR_UNPLUGGED;
-    return nullptr;
-  }
-  opened_.push_back(SDL_JoystickInstanceID(joystick));
+  SDL_Joystick* joystick = SDL_JoystickOpen(DeviceIndex(slot.instance));
+  if (!joystick) return nullptr;
+  slot.opened = true;
   status = JOYERR_NOERROR;
   return joystick;
 }
 
+void JoyDevices::Free(Slot& slot) {
+  if (slot.opened && SDL_WasInit(SDL_INIT_JOYSTICK))
+    if (SDL_Joystick* j = SDL_JoystickFromInstanceID(slot.instance)) SDL_JoystickClose(j);
+  slot = {};
+}
+
 void JoyDevices::CloseAll() {
-  if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
-    for (int instance : opened_)
-      if (SDL_Joystick* j = SDL_JoystickFromInstanceID(instance)) SDL_JoystickClose(j);
-  }
-  opened_.clear();
+  for (Slot& slot : slots_) Free(slot);
 }
 
 MMRESULT JoyDevices::Probe(UINT id) {

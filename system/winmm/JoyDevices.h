@@ -1,11 +1,15 @@
 #pragma once
-// The joysticks behind the multimedia joystick functions: joystick number n
-// is SDL's joystick at device index n. Each call brings SDL's joystick list
-// and state up to date first, so attached, detached and moved joysticks show
-// at once.
+// The joysticks behind the multimedia joystick functions. A joystick keeps
+// its number for as long as it stays attached: unplugging one leaves the
+// others where they are and its number reads as unplugged, and a joystick
+// plugged in takes the lowest free number (those attached when the numbers
+// are first handed out take them in SDL's order). Each call brings SDL's
+// joystick list and state up to date first, so attached, detached and moved
+// joysticks show at once.
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <string_view>
-#include <vector>
 
 #include "orvane/input/platform/Joystick.h"
 
@@ -35,16 +39,28 @@ class JoyDevices {
   static void CopyText(std::string_view utf8, WCHAR* field, std::size_t capacity) noexcept;
 
  private:
+  // The joystick behind one number: its SDL instance id (-1 for a free
+  // number), and whether we hold it open.
+  struct Slot {
+    std::int32_t instance = -1;
+    bool opened = false;
+  };
+
   JoyDevices() = default;
+  // Frees the numbers of joysticks detached since the last call and gives
+  // the newly attached ones the lowest free numbers. Called with the lock
+  // held, SDL's joystick list up to date.
+  void Renumber();
   // Opens the joystick with that number (kept open while it stays attached)
-  // and forgets the ones detached since. Called with the lock held.
+  // after renumbering. Called with the lock held.
   _SDL_Joystick* Open(UINT id, MMRESULT& status);
+  void Free(Slot& slot);
   void CloseAll();
 
   std::mutex mutex_;
-  // SDL instance ids of the joysticks we hold open; looked up again by id
-  // at each use, so a restart of SDL never leaves us a stale pointer.
-  std::vector<int> opened_;
+  // Joysticks are looked up again by instance id at each use, so a restart
+  // of SDL never leaves us a stale pointer.
+  std::array<Slot, Count> slots_{};
 };
 
 }  // namespace Orvane::System::Winmm

@@ -34,5 +34,6 @@ MMRESULT joySetCapture(HWND hwnd, UINT uJoyID, UINT uPeriod, BOOL fChanged) {
 }
 MMRESULT joyReleaseCapture(UINT uJoyID) { return Table().releaseJoystickCapture(uJoyID); }
 SHORT GetAsyncKeyState(int vKey) { return Table().getAsyncKeyState(vKey); }
+BOOL IsWindow(HWND hWnd) { return Table().isWindow(hWnd); }
 
 }  // namespace Orvane

@@ -50,4 +50,20 @@ inline std::string PcmFormat(std::uint16_t channels, std::uint32_t rate, std::ui
   return Le16(1) + Le16(channels) + Le32(rate) + Le32(rate * blockAlign) + Le16(blockAlign) + Le16(bits);
 }
 
+// The sub-format GUID of a WAVE_FORMAT_EXTENSIBLE record for a format tag
+// (1 PCM, 3 IEEE float), as its 16 bytes lie in the file.
+inline std::string SubFormat(std::uint16_t tag) {
+  return Le32(tag) + Le16(0x0000) + Le16(0x0010) + std::string("\x80\x00\x00\xAA\x00\x38\x9B\x71", 8);
+}
+
+// The 40 bytes of a WAVE_FORMAT_EXTENSIBLE record, as writers make it for
+// PCM: cbSize 22, then the valid bits, the speaker mask and the sub-format.
+inline std::string ExtensibleFormat(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                    std::uint16_t validBits, std::uint32_t channelMask,
+                                    const std::string& subFormat = SubFormat(1)) {
+  auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+  return Le16(0xFFFE) + Le16(channels) + Le32(rate) + Le32(rate * blockAlign) + Le16(blockAlign) + Le16(bits) +
+         Le16(22) + Le16(validBits) + Le32(channelMask) + subFormat;
+}
+
 }  // namespace Orvane::Testing::Riff

@@ -53,8 +53,7 @@ class VirtualJoystick {
   }
   void SetHat(int hat, Uint8 value) { Expect(SDL_JoystickSetVirtualHat(joystick_, hat, value)); }
 
-  // Unplugs the joystick; its number goes to the next one, as SDL numbers
-  // joysticks by position in its list.
+  // Unplugs the joystick (SDL's list closes up behind it).
   void Detach() {
     if (!joystick_) return;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {

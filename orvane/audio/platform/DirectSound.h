@@ -51,6 +51,28 @@ static_assert(sizeof(WAVEFORMATEX) == 18);
 using LPWAVEFORMATEX = WAVEFORMATEX*;
 using LPCWAVEFORMATEX = const WAVEFORMATEX*;
 
+inline constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+// A format record whose extension says what its samples are: the sub-format
+// (PCM, IEEE float, ...), how many bits of each wBitsPerSample container
+// carry the sample (the most significant ones), and which speakers the
+// channels feed. Format.cbSize is 22. Packed, 40 bytes, as in a fmt chunk.
+#pragma pack(push, 1)
+struct WAVEFORMATEXTENSIBLE {
+  WAVEFORMATEX Format;
+  union {
+    WORD wValidBitsPerSample;
+    WORD wSamplesPerBlock;
+    WORD wReserved;
+  } Samples;
+  DWORD dwChannelMask;
+  GUID SubFormat;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
+
+inline constexpr GUID KSDATAFORMAT_SUBTYPE_PCM{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
 // ---------------------------------------------------------------------------
 // Records
 

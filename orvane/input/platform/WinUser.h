@@ -1,5 +1,6 @@
 #pragma once
-// The asynchronous key state and the virtual-key codes it is asked with.
+// The asynchronous key state and the virtual-key codes it is asked with;
+// whether a window handle still names a window.
 #include <cstdint>
 
 #include "orvane/platform/WinTypes.h"
@@ -95,5 +96,8 @@ inline constexpr int VK_OEM_102 = 0xE2;  // the extra key beside left Shift
 // pressed since the previous call that asked for it. Codes outside 0..255
 // answer 0.
 SHORT GetAsyncKeyState(int vKey);
+
+// Nonzero while hWnd names a window, zero once the window is destroyed.
+BOOL IsWindow(HWND hWnd);
 
 }  // namespace Orvane

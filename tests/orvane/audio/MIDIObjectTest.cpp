@@ -22,6 +22,7 @@
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 #include "tests/support/MidiFileBuilder.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/SoundLedger.h"
 #include "tests/support/TempoPieces.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -174,6 +175,27 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
   EXPECT_EQ(Refs(performance), performanceRefs);
   EXPECT_EQ(Refs(buffer), bufferRefs);
   EXPECT_THROW(Make(std::string("scale.mid\0other", 15)), ArgumentException);
+}
+
+// A directory, FIFO, socket or device node named as the music's file: the
+// loader's open failure, at once, with every reference given back.
+TEST_F(MIDIObjectTest, PathsThatAreNotRegularFilesFailToOpenWithoutBlocking) {
+  Testing::NonRegularFiles files;
+  IUnknown* performance = PlatformAccess::Performance(*device);
+  const ULONG performanceRefs = Refs(performance);
+  for (const Testing::NonRegularFile& f : files.All()) {
+    SCOPED_TRACE(f.kind);
+    HRESULT code = S_OK;
+    EXPECT_TRUE(files.ReturnsInTime([&] {
+      try {
+        Make(f.Utf8());
+      } catch (const StatusException& e) {
+        code = e.ErrorCode();
+      }
+    }));
+    EXPECT_EQ(code, DMUS_E_LOADER_FAILEDOPEN);
+    EXPECT_EQ(Refs(performance), performanceRefs);
+  }
 }
 
 TEST_F(MIDIObjectTest, LongPathsAreCutTo259Units) {

@@ -22,6 +22,7 @@
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchFile.h"
 #include "tests/support/SoundLedger.h"
@@ -244,6 +245,127 @@ TEST_F(OneShotSoundTest, FormatRecordReachesDirectSoundWithCbSizeZero) {
   EXPECT_TRUE(SoundBuffers().empty());
 }
 
+// Interleaved stereo frames the mix must hold for 8-bit samples.
+std::vector<std::int16_t> Expected8(const std::vector<std::uint8_t>& samples, int channels) {
+  std::vector<std::int16_t> out;
+  for (std::size_t i = 0; i + static_cast<std::size_t>(channels) <= samples.size();
+       i += static_cast<std::size_t>(channels)) {
+    out.push_back(static_cast<std::int16_t>((samples[i] - 128) * 256));
+    out.push_back(static_cast<std::int16_t>((samples[i + static_cast<std::size_t>(channels) - 1] - 128) * 256));
+  }
+  return out;
+}
+
+// PCM in the extensible format record, as recording programs and converters
+// write it: it loads as the PCM it is, and DirectSound is given plain PCM.
+TEST_F(OneShotSoundTest, LoadsPcmInsideTheExtensibleFormat) {
+  const std::vector<std::int16_t> mono = Signal(500, 3);
+  const std::vector<std::int16_t> stereo = Signal(1000, 4);
+  const std::vector<std::uint8_t> bytes8 = {0, 1, 127, 128, 129, 200, 255, 64, 17};
+  const std::vector<std::uint8_t> pairs8 = {10, 250, 128, 0, 255, 129, 77, 180};
+  // 12 significant bits, left-justified in 16.
+  std::vector<std::int16_t> twelveBits = Signal(400, 5);
+  for (std::int16_t& v : twelveBits) v = static_cast<std::int16_t>(v & ~0xF);
+  const std::string info = FormChunk("LIST", "INFO", Chunk("ISFT", "Lavf59.27.100"));
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::int16_t> expected;
+    std::string created;  // what CreateSoundBuffer was given
+  } cases[] = {
+      {"16-bit stereo, front left and right, LIST before data",
+       WaveFile(ExtensibleFormat(2, 44100, 16, 16, 0x3), Samples16(stereo), info), Expected16(stereo, 2, 1.0),
+       "bytes=2000 format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}"},
+      {"16-bit mono, front centre, with a fact chunk",
+       WaveFile(ExtensibleFormat(1, 44100, 16, 16, 0x4), Samples16(mono), Chunk("fact", Le32(500))),
+       Expected16(mono, 1, 1.0), "bytes=1000 format={tag=1 channels=1 rate=44100 avg=88200 align=2 bits=16 cbSize=0}"},
+      {"8-bit mono, odd data with its pad", WaveFile(ExtensibleFormat(1, 44100, 8, 8, 0x4), Samples8(bytes8)),
+       Expected8(bytes8, 1), "bytes=9 format={tag=1 channels=1 rate=44100 avg=44100 align=1 bits=8 cbSize=0}"},
+      {"8-bit stereo, no speaker mask", WaveFile(ExtensibleFormat(2, 44100, 8, 8, 0), Samples8(pairs8)),
+       Expected8(pairs8, 2), "bytes=8 format={tag=1 channels=2 rate=44100 avg=88200 align=2 bits=8 cbSize=0}"},
+      {"12 valid bits in 16", WaveFile(ExtensibleFormat(1, 44100, 16, 12, 0x4), Samples16(twelveBits)),
+       Expected16(twelveBits, 1, 1.0), "bytes=800 format={tag=1 channels=1 rate=44100 avg=88200 align=2 bits=16 cbSize=0}"},
+      {"a 44-byte fmt chunk", WaveFile(ExtensibleFormat(2, 44100, 16, 16, 0x3) + Le32(0xDEADBEEF), Samples16(stereo)),
+       Expected16(stereo, 2, 1.0), "bytes=2000 format={tag=1 channels=2 rate=44100 avg=176400 align=4 bits=16 cbSize=0}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Com::Trace::Clear();
+    auto sound = Load(c.file);
+    ASSERT_EQ(SoundBuffers().size(), 1u);
+    EXPECT_EQ(LastCreateSoundBufferArguments(), "flags=0x50080 " + c.created);
+    sound->Play();
+    auto mix = Advance(c.expected.size() / 2 + kChunk);
+    EXPECT_TRUE(SameSamples(mix, c.expected));
+    EXPECT_TRUE(Silent({mix.begin() + static_cast<std::ptrdiff_t>(c.expected.size()), mix.end()}));
+    sound->Dispose();
+  }
+}
+
+// Every other extensible record goes to DirectSound as before, which
+// refuses it; a record cut short is a short read of the format.
+TEST_F(OneShotSoundTest, OtherExtensibleFormatsAreRefusedAsBefore) {
+  const std::string data = Samples16(Signal(96));
+  const std::string pcm16 = ExtensibleFormat(2, 44100, 16, 16, 0x3);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* kind;
+  } cases[] = {
+      {"IEEE float", WaveFile(ExtensibleFormat(2, 44100, 32, 32, 0x3, SubFormat(3)), data), "Status"},
+      {"24-bit PCM", WaveFile(ExtensibleFormat(2, 44100, 24, 24, 0x3), data.substr(0, 186)), "Status"},
+      {"32-bit PCM", WaveFile(ExtensibleFormat(1, 44100, 32, 32, 0x4), data), "Status"},
+      {"six channels", WaveFile(ExtensibleFormat(6, 44100, 16, 16, 0x3F), data), "Status"},
+      {"more valid bits than the container", WaveFile(ExtensibleFormat(1, 44100, 16, 20, 0x4), data), "Status"},
+      {"no valid bits", WaveFile(ExtensibleFormat(1, 44100, 16, 0, 0x4), data), "Status"},
+      {"cbSize below 22", WaveFile(pcm16.substr(0, 16) + Le16(0) + pcm16.substr(18), data), "Status"},
+      {"18-byte record without its extension", WaveFile(pcm16.substr(0, 18), data), "Status"},
+      {"GUID not quite PCM", WaveFile(pcm16.substr(0, 39) + "\x72", data), "Status"},
+      {"extension cut short", Wave(Header("fmt ", 40) + pcm16.substr(0, 30)), "IO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FailureKind([&] { Load(c.file); }), c.kind);
+    EXPECT_TRUE(SoundBuffers().empty());
+  }
+}
+
+// Data chunks smaller than DirectSound's smallest buffer: the buffer is made
+// that size, the file's bytes first and silence after them, so the frames
+// the file holds play and nothing else is heard.
+TEST_F(OneShotSoundTest, DataSmallerThanTheSmallestBufferPlaysItsFrames) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::int16_t> expected;
+  } cases[] = {
+      {"one 16-bit mono frame", WaveFile(PcmFormat(1, 44100, 16), Samples16({-12345})), {-12345, -12345}},
+      {"one 8-bit stereo frame", WaveFile(PcmFormat(2, 44100, 8), Samples8({20, 240})), Expected8({20, 240}, 2)},
+      {"one 8-bit mono frame", WaveFile(PcmFormat(1, 44100, 8), Samples8({255})), Expected8({255}, 1)},
+      {"three 8-bit mono frames", WaveFile(PcmFormat(1, 44100, 8), Samples8({0, 60, 200})),
+       Expected8({0, 60, 200}, 1)},
+      {"one 16-bit frame, extensible", WaveFile(ExtensibleFormat(1, 44100, 16, 16, 0x4), Samples16({30000})),
+       {30000, 30000}},
+      {"no frame at all, 8-bit", WaveFile(PcmFormat(1, 44100, 8), ""), {}},
+      {"no frame at all, 16-bit", WaveFile(PcmFormat(2, 44100, 16), ""), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Com::Trace::Clear();
+    auto sound = Load(c.file, 2);
+    ASSERT_EQ(SoundBuffers().size(), 2u);
+    EXPECT_NE(LastCreateSoundBufferArguments().find("bytes=4 "), std::string::npos) << LastCreateSoundBufferArguments();
+    for (int play = 0; play < 2; ++play) {
+      sound->Play();
+      auto mix = Advance(kChunk);
+      EXPECT_TRUE(SameSamples(mix, c.expected, 0));
+      EXPECT_TRUE(Silent({mix.begin() + static_cast<std::ptrdiff_t>(c.expected.size()), mix.end()}));
+      EXPECT_FALSE(Playing(SoundBuffers()[static_cast<std::size_t>(play)]));
+    }
+    sound->Dispose();
+  }
+}
+
 // Files that are not what the reader needs: the kind of failure, no buffer
 // ever made, the file closed.
 TEST_F(OneShotSoundTest, BadFilesFailBeforeAnyBuffer) {
@@ -293,6 +415,19 @@ TEST_F(OneShotSoundTest, NamesThatOpenNoFileRaiseFileNotFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, c.path, 1); }), "FileNotFound");
+    EXPECT_TRUE(SoundBuffers().empty());
+  }
+}
+
+// A directory, FIFO, socket or device node named as the sound's file opens
+// no file, at once, and nothing stays held.
+TEST_F(OneShotSoundTest, PathsThatAreNotRegularFilesRaiseFileNotFoundWithoutBlocking) {
+  NonRegularFiles files;
+  for (const NonRegularFile& f : files.All()) {
+    SCOPED_TRACE(f.kind);
+    std::string kind;
+    EXPECT_TRUE(files.ReturnsInTime([&] { kind = FailureKind([&] { OneShotSound sound(*device, f.Utf8(), 2); }); }));
+    EXPECT_EQ(kind, "FileNotFound");
     EXPECT_TRUE(SoundBuffers().empty());
   }
 }

@@ -120,6 +120,70 @@ TEST_F(JoystickDeviceTest, ASecondDeviceForTheSameJoystickLeavesTheFirstOnesCapt
   EXPECT_EQ(Holder(0), nullptr);
 }
 
+// The first device's form goes (and its capture with it), another device is
+// granted the joystick: ending the first, by Dispose or by dropping it, must
+// leave the second one's capture alone.
+TEST_F(JoystickDeviceTest, ADeviceWhoseCaptureEndedWithItsFormLeavesTheNextCaptureAlone) {
+  VirtualJoystick stick;
+  auto caps = JoystickDevice::GetDevCaps();
+  ASSERT_EQ(caps.size(), 1u);
+  for (bool dispose : {true, false}) {
+    SCOPED_TRACE(dispose ? "disposed" : "dropped");
+    auto brief = std::make_unique<Form>("brief");
+    auto first = std::make_shared<JoystickDevice>(brief.get(), caps[0]);
+    EXPECT_EQ(Holder(0), brief->Handle());
+    brief.reset();
+    EXPECT_EQ(Holder(0), nullptr);
+    auto second = std::make_shared<JoystickDevice>(&form, caps[0]);
+    EXPECT_EQ(Holder(0), form.Handle());
+
+    Trace::Clear();
+    if (dispose)
+      first->Dispose();
+    else
+      first.reset();
+    EXPECT_EQ(Holder(0), form.Handle());
+    EXPECT_TRUE(Calls("joyReleaseCapture").empty());
+    second->Dispose();
+    EXPECT_EQ(Holder(0), nullptr);
+  }
+}
+
+// Two players: unplugging player one's joystick leaves player two's device
+// reading player two's joystick; player one's reads as unplugged until a
+// joystick is plugged in again.
+TEST_F(JoystickDeviceTest, UnpluggingJoystickZeroLeavesJoystickOneWhereItIs) {
+  auto one = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "One"});
+  VirtualJoystick two({.name = "Two"});
+  auto caps = JoystickDevice::GetDevCaps();
+  ASSERT_EQ(caps.size(), 2u);
+  Form other{"player two"};
+  JoystickDevice playerOne(&form, caps[0]);
+  JoystickDevice playerTwo(&other, caps[1]);
+  two.SetButton(3, true);
+  two.SetAxis(0, 32767);
+  ASSERT_EQ(playerTwo.GetPos().Buttons(), 8);
+  one->SetButton(0, true);
+  ASSERT_EQ(playerOne.GetPos().Buttons(), 1);
+
+  one.reset();
+  EXPECT_EQ(playerTwo.GetPos().Buttons(), 8);
+  EXPECT_EQ(playerTwo.GetPos().Xpos(), 65535);
+  EXPECT_EQ(playerOne.GetPos().Buttons(), 0) << "player one must not read player two's joystick";
+  EXPECT_EQ(playerOne.GetPos().Xpos(), 0);
+  // Number 0 does not answer, so the list ends there.
+  EXPECT_TRUE(JoystickDevice::GetDevCaps().empty());
+
+  VirtualJoystick replacement({.name = "Replacement"});
+  replacement.SetButton(1, true);
+  EXPECT_EQ(playerOne.GetPos().Buttons(), 2);
+  EXPECT_EQ(playerTwo.GetPos().Buttons(), 8);
+  auto again = JoystickDevice::GetDevCaps();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].Pname(), "Replacement");
+  EXPECT_EQ(again[1].Pname(), "Two");
+}
+
 TEST_F(JoystickDeviceTest, ANullTargetRaisesAndCapturesNothing) {
   VirtualJoystick stick;
   auto caps = JoystickDevice::GetDevCaps();

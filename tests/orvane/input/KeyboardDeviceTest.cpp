@@ -67,8 +67,11 @@ class KeyboardDeviceXTest : public testing::Test {
   }
   void TearDown() override {
     if (!XDisplay::running) return;
-    for (const char* key : {"Left", "Up", "space", "a", "Shift_L", "Shift_R", "Control_R", "KP_7"})
+    for (const char* key : {"Left", "Up", "space", "a", "Shift_L", "Shift_R", "Control_R"})
       Xdo(std::string("keyup ") + key);
+    std::string keypadUp = "keyup";
+    for (const KeypadKey& key : keypad) keypadUp += std::string(" ") + key.keycode;
+    Xdo(keypadUp);
     Xdo("mouseup 1");
     PumpUntil([] { return true; });
     SDL_DelEventWatch(&KeyboardDeviceXTest::Watch, this);
@@ -88,6 +91,28 @@ class KeyboardDeviceXTest : public testing::Test {
       ++static_cast<KeyboardDeviceXTest*>(self)->keyEvents;
     return 0;
   }
+
+  // Switches Num Lock on or off, as a press of the Num Lock key does.
+  void SetNumLock(bool on) {
+    if (((SDL_GetModState() & KMOD_NUM) != 0) == on) return;
+    Send("key Num_Lock", 2);
+    ASSERT_EQ((SDL_GetModState() & KMOD_NUM) != 0, on);
+  }
+
+  // The keypad's digit and decimal keys by their key codes on the X server's
+  // standard keyboard: sent by key name, xdotool would switch Num Lock
+  // itself to reach the name.
+  struct KeypadKey {
+    const char* keycode;
+    Keys numLockOff;
+    Keys numLockOn;
+  };
+  static constexpr KeypadKey keypad[] = {
+      {"90", Keys::Insert, Keys::NumPad0}, {"87", Keys::End, Keys::NumPad1},   {"88", Keys::Down, Keys::NumPad2},
+      {"89", Keys::Next, Keys::NumPad3},   {"83", Keys::Left, Keys::NumPad4},  {"84", Keys::Clear, Keys::NumPad5},
+      {"85", Keys::Right, Keys::NumPad6},  {"79", Keys::Home, Keys::NumPad7},  {"80", Keys::Up, Keys::NumPad8},
+      {"81", Keys::Prior, Keys::NumPad9},  {"91", Keys::Delete, Keys::Decimal},
+  };
 
   Form form{"keyboard", {160, 120}};
   KeyboardDevice keyboard;
@@ -162,7 +187,36 @@ TEST_F(KeyboardDeviceXTest, WithoutATargetEveryKeyIsUpAndItsBitCleared) {
   EXPECT_FALSE(fresh.IsDown(Keys::Space));
 }
 
-TEST_F(KeyboardDeviceXTest, ModifiersKeypadAndMouseButtons) {
+// With Num Lock off the keypad gives the navigation keys printed on it, with
+// Num Lock on its digits and decimal point; a key held while Num Lock
+// changes goes up as the key it went down as.
+TEST_F(KeyboardDeviceXTest, KeypadKeysFollowNumLock) {
+  for (bool numLock : {false, true}) {
+    SCOPED_TRACE(numLock ? "Num Lock on" : "Num Lock off");
+    SetNumLock(numLock);
+    for (const KeypadKey& key : keypad) {
+      const Keys reads = numLock ? key.numLockOn : key.numLockOff;
+      const Keys other = numLock ? key.numLockOff : key.numLockOn;
+      Send(std::string("keydown ") + key.keycode, 1);
+      EXPECT_TRUE(keyboard.IsDown(reads, true)) << key.keycode;
+      EXPECT_FALSE(keyboard.IsDown(other)) << key.keycode;
+      Send(std::string("keyup ") + key.keycode, 1);
+      EXPECT_FALSE(keyboard.IsDown(reads)) << key.keycode;
+    }
+  }
+
+  SetNumLock(false);
+  Send("keydown 87", 1);
+  EXPECT_TRUE(keyboard.IsDown(Keys::End, true));
+  SetNumLock(true);
+  EXPECT_TRUE(keyboard.IsDown(Keys::End));
+  Send("keyup 87", 1);
+  EXPECT_FALSE(keyboard.IsDown(Keys::End));
+  EXPECT_FALSE(keyboard.IsDown(Keys::NumPad1));
+  SetNumLock(false);
+}
+
+TEST_F(KeyboardDeviceXTest, ModifiersAndMouseButtons) {
   Send("keydown Shift_L", 1);
   EXPECT_TRUE(keyboard.IsDown(Keys::ShiftKey));
   EXPECT_TRUE(keyboard.IsDown(Keys::LShiftKey));
@@ -177,8 +231,6 @@ TEST_F(KeyboardDeviceXTest, ModifiersKeypadAndMouseButtons) {
   Send("keydown Control_R", 1);
   EXPECT_TRUE(keyboard.IsDown(Keys::ControlKey));
   EXPECT_TRUE(keyboard.IsDown(Keys::RControlKey));
-  Send("keydown KP_7", 1);
-  EXPECT_TRUE(keyboard.IsDown(Keys::NumPad7));
 
   Orvane::Point inside = form.PointToScreen({20, 20});
   ASSERT_TRUE(Xdo("mousemove " + std::to_string(inside.X) + " " + std::to_string(inside.Y)));

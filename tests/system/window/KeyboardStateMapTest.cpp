@@ -38,7 +38,7 @@ TEST(KeyboardStateMap, KeysGameUseHaveTheirVirtualKeyCodes) {
       {SDL_SCANCODE_LGUI, SDLK_LGUI, 0x5B},       {SDL_SCANCODE_RGUI, SDLK_RGUI, 0x5C},
       {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, 0x14}, {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0x13},
       {SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, 0x6A}, {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 0x6B},
-      {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0x6D}, {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0x6E},
+      {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0x6D},
       {SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 0x6F}, {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0x90},
       {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 0xBA}, {SDL_SCANCODE_EQUALS, SDLK_EQUALS, 0xBB},
       {SDL_SCANCODE_COMMA, SDLK_COMMA, 0xBC},     {SDL_SCANCODE_MINUS, SDLK_MINUS, 0xBD},
@@ -58,13 +58,7 @@ TEST(KeyboardStateMap, KeysGameUseHaveTheirVirtualKeyCodes) {
   const SDL_Scancode digits[10] = {SDL_SCANCODE_0, SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3,
                                    SDL_SCANCODE_4, SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7,
                                    SDL_SCANCODE_8, SDL_SCANCODE_9};
-  const SDL_Scancode keypad[10] = {SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3,
-                                   SDL_SCANCODE_KP_4, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7,
-                                   SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9};
-  for (int d = 0; d < 10; ++d) {
-    cases.push_back({digits[d], SDL_Keycode('0' + d), '0' + d});
-    cases.push_back({keypad[d], SDL_GetKeyFromScancode(keypad[d]), 0x60 + d});
-  }
+  for (int d = 0; d < 10; ++d) cases.push_back({digits[d], SDL_Keycode('0' + d), '0' + d});
   const SDL_Scancode functions[24] = {
       SDL_SCANCODE_F1,  SDL_SCANCODE_F2,  SDL_SCANCODE_F3,  SDL_SCANCODE_F4,  SDL_SCANCODE_F5,  SDL_SCANCODE_F6,
       SDL_SCANCODE_F7,  SDL_SCANCODE_F8,  SDL_SCANCODE_F9,  SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12,
@@ -72,19 +66,51 @@ TEST(KeyboardStateMap, KeysGameUseHaveTheirVirtualKeyCodes) {
       SDL_SCANCODE_F19, SDL_SCANCODE_F20, SDL_SCANCODE_F21, SDL_SCANCODE_F22, SDL_SCANCODE_F23, SDL_SCANCODE_F24};
   for (int f = 0; f < 24; ++f) cases.push_back({functions[f], SDL_GetKeyFromScancode(functions[f]), 0x70 + f});
 
-  for (const auto& c : cases)
-    EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, c.keycode), c.vk)
-        << SDL_GetScancodeName(c.scancode) << " / " << c.keycode;
-  EXPECT_EQ(KeyboardMap::VirtualKey(SDL_Scancode(-1), SDLK_UNKNOWN), 0);
-  EXPECT_EQ(KeyboardMap::VirtualKey(SDL_NUM_SCANCODES, SDLK_UNKNOWN), 0);
+  // None of these depends on Num Lock or the other modifiers.
+  for (int modifiers : std::initializer_list<int>{KMOD_NONE, KMOD_NUM, KMOD_NUM | KMOD_LSHIFT | KMOD_CAPS})
+    for (const auto& c : cases)
+      EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, c.keycode, Uint16(modifiers)), c.vk)
+          << SDL_GetScancodeName(c.scancode) << " / " << c.keycode << " / " << modifiers;
+  EXPECT_EQ(KeyboardMap::VirtualKey(SDL_Scancode(-1), SDLK_UNKNOWN, KMOD_NONE), 0);
+  EXPECT_EQ(KeyboardMap::VirtualKey(SDL_NUM_SCANCODES, SDLK_UNKNOWN, KMOD_NUM), 0);
 }
 
-SDL_Event Key(SDL_Scancode s, bool down) {
+struct KeypadCase {
+  SDL_Scancode scancode;
+  int numLockOff;
+  int numLockOn;
+};
+
+// The keypad's digits and decimal point while Num Lock is on, the keys
+// printed beneath them while it is off; Caps Lock and Control change
+// nothing.
+TEST(KeyboardStateMap, KeypadKeysFollowNumLock) {
+  const KeypadCase cases[] = {
+      {SDL_SCANCODE_KP_0, VK_INSERT, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_END, VK_NUMPAD1},
+      {SDL_SCANCODE_KP_2, VK_DOWN, VK_NUMPAD2},   {SDL_SCANCODE_KP_3, VK_NEXT, VK_NUMPAD3},
+      {SDL_SCANCODE_KP_4, VK_LEFT, VK_NUMPAD4},   {SDL_SCANCODE_KP_5, VK_CLEAR, VK_NUMPAD5},
+      {SDL_SCANCODE_KP_6, VK_RIGHT, VK_NUMPAD6},  {SDL_SCANCODE_KP_7, VK_HOME, VK_NUMPAD7},
+      {SDL_SCANCODE_KP_8, VK_UP, VK_NUMPAD8},     {SDL_SCANCODE_KP_9, VK_PRIOR, VK_NUMPAD9},
+      {SDL_SCANCODE_KP_PERIOD, VK_DELETE, VK_DECIMAL},
+  };
+  for (const KeypadCase& c : cases) {
+    const SDL_Keycode keycode = SDL_GetKeyFromScancode(c.scancode);
+    for (int others : std::initializer_list<int>{KMOD_NONE, KMOD_CAPS, KMOD_RCTRL | KMOD_CAPS}) {
+      EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, keycode, Uint16(others)), c.numLockOff)
+          << SDL_GetScancodeName(c.scancode) << " / " << others;
+      EXPECT_EQ(KeyboardMap::VirtualKey(c.scancode, keycode, Uint16(KMOD_NUM | others)), c.numLockOn)
+          << SDL_GetScancodeName(c.scancode) << " / " << others;
+    }
+  }
+}
+
+SDL_Event Key(SDL_Scancode s, bool down, Uint16 modifiers = KMOD_NONE) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = s;
   e.key.keysym.sym = SDL_GetKeyFromScancode(s);
+  e.key.keysym.mod = modifiers;
   return e;
 }
 
@@ -151,6 +177,36 @@ TEST(KeyboardStateEvents, EitherSideHoldsTheSideNeutralModifier) {
     EXPECT_EQ(GetAsyncKeyState(s.neutral), 0);
     EXPECT_EQ(GetAsyncKeyState(s.rightVk), PressedOnly);
   }
+}
+
+// Num Lock switched while a keypad key is held: its repeats and its release
+// are still the key it went down as, so nothing stays down.
+TEST(KeyboardStateEvents, AKeypadKeyGoesUpAsTheKeyItWentDownAs) {
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true));
+  EXPECT_EQ(GetAsyncKeyState(VK_END), DownAndPressed);
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true, KMOD_NUM));
+  EXPECT_EQ(GetAsyncKeyState(VK_END), Down);
+  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), 0);
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, false, KMOD_NUM));
+  EXPECT_EQ(GetAsyncKeyState(VK_END), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), 0);
+
+  // The next press follows Num Lock again.
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true, KMOD_NUM));
+  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), DownAndPressed);
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, false));
+  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_END), 0);
+
+  // Held across a loss of the focus: the release forgets how it went down.
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, true));
+  EXPECT_EQ(GetAsyncKeyState(VK_DELETE), DownAndPressed);
+  KeyboardState::Handle(FocusLost());
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, true, KMOD_NUM));
+  EXPECT_EQ(GetAsyncKeyState(VK_DECIMAL), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_DELETE), 0);
+  KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, false));
+  EXPECT_EQ(GetAsyncKeyState(VK_DECIMAL), 0);
 }
 
 TEST(KeyboardStateEvents, MouseButtonsAreKeysToo) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -46,6 +47,9 @@ TEST(WindowTest, HandlesNameLiveWindowsOnlyAndAreNeverReused) {
   EXPECT_EQ(Window::FromHandle(b.Handle()), &b);
   EXPECT_EQ(Window::FromHandle(nullptr), nullptr);
   EXPECT_EQ(Window::FromHandle(reinterpret_cast<HWND>(std::uintptr_t{0xdead0})), nullptr);
+  EXPECT_EQ(IsWindow(a.Handle()), TRUE);
+  EXPECT_EQ(IsWindow(nullptr), FALSE);
+  EXPECT_EQ(IsWindow(reinterpret_cast<HWND>(std::uintptr_t{0xdead0})), FALSE);
 
   const HWND stale = a.Handle();
   a.Close();
@@ -54,6 +58,12 @@ TEST(WindowTest, HandlesNameLiveWindowsOnlyAndAreNeverReused) {
   Window c("c", 64, 48);
   EXPECT_NE(c.Handle(), stale);
   EXPECT_EQ(Window::FromHandle(stale), nullptr);
+  EXPECT_EQ(IsWindow(stale), FALSE);
+  // Destroyed rather than closed: stale as well.
+  auto d = std::make_unique<Window>("d", 8, 8);
+  const HWND destroyed = d->Handle();
+  d.reset();
+  EXPECT_EQ(IsWindow(destroyed), FALSE);
   EXPECT_THROW(a.Show(), std::logic_error);
   EXPECT_THROW(Window("bad", 0, 10), std::invalid_argument);
   EXPECT_THROW(Window("bad", 10, -1), std::invalid_argument);

@@ -55,15 +55,72 @@ TEST_F(JoyDevicesTest, NumbersFollowSdlsListAndAnswerUnpluggedBeyondIt) {
     EXPECT_EQ(Caps(static_cast<UINT>(n + 1), caps), JOYERR_UNPLUGGED);
     EXPECT_EQ(Pos(static_cast<UINT>(n + 1), info), JOYERR_UNPLUGGED);
   }
-
-  // Unplugging the first moves the others down one number.
-  sticks[0]->Detach();
-  ASSERT_EQ(Caps(0, caps), JOYERR_NOERROR);
-  EXPECT_EQ(Text(caps.szPname), u"Second");
-  EXPECT_EQ(Caps(2, caps), JOYERR_UNPLUGGED);
   sticks.clear();
   EXPECT_EQ(Caps(0, caps), JOYERR_UNPLUGGED);
   EXPECT_EQ(Pos(0, info), JOYERR_UNPLUGGED);
+}
+
+// The name each number answers with, "" for an unplugged one.
+std::vector<std::u16string> NumberedNames(UINT count) {
+  std::vector<std::u16string> out;
+  for (UINT id = 0; id < count; ++id) {
+    JOYCAPSW caps{};
+    JOYINFOEX info{};
+    info.dwSize = sizeof info;
+    info.dwFlags = JOY_RETURNALL;
+    const MMRESULT capsStatus = joyGetDevCapsW(id, &caps, sizeof caps);
+    // Position and capabilities agree on what is plugged in.
+    EXPECT_EQ(joyGetPosEx(id, &info), capsStatus) << id;
+    out.push_back(capsStatus == JOYERR_NOERROR ? std::u16string(caps.szPname) : u"");
+  }
+  return out;
+}
+
+TEST_F(JoyDevicesTest, AJoystickKeepsItsNumberWhileAttachedAndNewOnesTakeTheLowestFree) {
+  using Names = std::vector<std::u16string>;
+  auto a = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "A"});
+  auto b = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "B"});
+  auto c = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "C"});
+  EXPECT_EQ(NumberedNames(4), (Names{u"A", u"B", u"C", u""}));
+
+  // Player one's joystick goes: the others stay where they are.
+  a.reset();
+  EXPECT_EQ(NumberedNames(4), (Names{u"", u"B", u"C", u""}));
+  b->SetButton(2, true);
+  JOYINFOEX info{};
+  ASSERT_EQ(Pos(1, info), JOYERR_NOERROR);
+  EXPECT_EQ(info.dwButtons, 4u) << "number 1 still reads B";
+
+  // A new one fills the gap; the next one goes after the last.
+  auto d = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "D"});
+  EXPECT_EQ(NumberedNames(4), (Names{u"D", u"B", u"C", u""}));
+  auto e = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "E"});
+  EXPECT_EQ(NumberedNames(4), (Names{u"D", u"B", u"C", u"E"}));
+
+  // Several gone and come between two calls: the freed numbers are taken
+  // lowest first, in the order the joysticks were plugged in.
+  b.reset();
+  d.reset();
+  auto f = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "F"});
+  auto g = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "G"});
+  EXPECT_EQ(NumberedNames(5), (Names{u"F", u"G", u"C", u"E", u""}));
+
+  // Unplugged and plugged in again: a new joystick to the numbering.
+  c.reset();
+  EXPECT_EQ(NumberedNames(4), (Names{u"F", u"G", u"", u"E"}));
+  c = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "C"});
+  EXPECT_EQ(NumberedNames(4), (Names{u"F", u"G", u"C", u"E"}));
+}
+
+TEST_F(JoyDevicesTest, JoysticksBeyondTheLastNumberWaitForOneToComeFree) {
+  std::vector<std::unique_ptr<VirtualJoystick>> sticks;
+  for (UINT n = 0; n <= JoyDevices::Count; ++n)
+    sticks.push_back(std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "S" + std::to_string(n)}));
+  std::vector<std::u16string> names = NumberedNames(JoyDevices::Count);
+  EXPECT_EQ(names.front(), u"S0");
+  EXPECT_EQ(names.back(), u"S15");
+  sticks[3].reset();
+  EXPECT_EQ(NumberedNames(JoyDevices::Count)[3], u"S16");
 }
 
 TEST_F(JoyDevicesTest, ArgumentErrors) {

@@ -9,6 +9,7 @@
 
 #include "orvane/audio/platform/Mmio.h"
 #include "testing/Instrumentation.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchFile.h"
 
@@ -91,6 +92,32 @@ TEST(MmioOpen, FailuresAnswerNullWithTheReason) {
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing)));
   EXPECT_EQ(mmioOpenW(nullptr, nullptr, MMIO_READ), nullptr);
+  EXPECT_EQ(Ledger::LiveCount("MmioFile"), 0u);
+}
+
+// Nothing but a regular file opens, and refusing the others never waits: a
+// FIFO without a writer would block a plain open, and a device reads
+// forever.
+TEST(MmioOpen, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  NonRegularFiles files;
+  const std::pair<const char*, UINT> errors[] = {{"directory", MMIOERR_ACCESSDENIED},
+                                                 {"FIFO", MMIOERR_INVALIDFILE},
+                                                 {"socket", MMIOERR_CANNOTOPEN},
+                                                 {"device node", MMIOERR_INVALIDFILE}};
+  const std::vector<NonRegularFile> all = files.All();
+  ASSERT_EQ(all.size(), std::size(errors));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].kind);
+    ASSERT_STREQ(all[i].kind, errors[i].first);
+    for (DWORD flags : {DWORD{MMIO_READ}, DWORD{MMIO_ALLOCBUF | MMIO_READ}}) {
+      MMIOINFO info{};
+      HMMIO handle = nullptr;
+      EXPECT_TRUE(files.ReturnsInTime([&] { handle = OpenPath(all[i].path.u16string(), &info, flags); }));
+      EXPECT_EQ(handle, nullptr);
+      EXPECT_EQ(info.wErrorRet, errors[i].second);
+      if (handle) mmioClose(handle, 0);
+    }
+  }
   EXPECT_EQ(Ledger::LiveCount("MmioFile"), 0u);
 }
 
