@@ -13,13 +13,18 @@ set(ORVANE_PRIVATE_HEADERS
   orvane/graphics/LockedRows.h
   host/BitmapStore.h host/PaintTarget.h host/TextLayout.h)
 
+# The platform's ground: its scalar types, status codes, identifiers and
+# counted-interface root. Only tests that drive the platform see them.
+set(ORVANE_PLATFORM_GROUND_HEADERS base/WinTypes.h base/Guid.h base/Unknown.h base/ErrorInfo.h)
+
 file(GLOB_RECURSE orvane_public_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/base/*.h ${PROJECT_SOURCE_DIR}/orvane/*.h ${PROJECT_SOURCE_DIR}/host/*.h)
 list(FILTER orvane_public_headers EXCLUDE REGEX "/platform/")
-list(REMOVE_ITEM orvane_public_headers ${ORVANE_PRIVATE_HEADERS})
+list(REMOVE_ITEM orvane_public_headers ${ORVANE_PRIVATE_HEADERS} ${ORVANE_PLATFORM_GROUND_HEADERS})
 file(GLOB_RECURSE orvane_testing_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/orvane/*/platform/*.h ${PROJECT_SOURCE_DIR}/orvane/platform/*.h
   ${PROJECT_SOURCE_DIR}/testing/*.h)
+list(APPEND orvane_testing_headers ${ORVANE_PLATFORM_GROUND_HEADERS})
 # The lists the package test compiles header by header.
 set_property(GLOBAL PROPERTY ORVANE_PUBLIC_HEADERS ${orvane_public_headers})
 set_property(GLOBAL PROPERTY ORVANE_TESTING_HEADERS ${orvane_testing_headers})

@@ -13,7 +13,7 @@
 #include "host/Bitmap.h"
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/Texture.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 

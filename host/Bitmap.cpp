@@ -4,7 +4,7 @@
 #include "host/ImageDecoder.h"
 #include "host/ImageFile.h"
 #include "host/PngEncoder.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "host/TextLayout.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

@@ -12,7 +12,7 @@
 #include "host/BitmapStore.h"
 #include "host/PaintTarget.h"
 #include "host/TextLayout.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "system/window/ScreenCapture.h"
 
 namespace Orvane {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane::ImageFile {
 

@@ -1,7 +1,7 @@
 #include "host/ImageLimits.h"
 
 #include "host/BitmapStore.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane::ImageLimits {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/BitmapStore.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

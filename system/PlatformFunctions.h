@@ -8,7 +8,7 @@
 #include "orvane/audio/platform/WMSyncReader.h"
 #include "orvane/input/platform/Joystick.h"
 #include "orvane/input/platform/WinUser.h"
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System {
 

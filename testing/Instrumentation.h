@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/Export.h"
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System::Com {
 

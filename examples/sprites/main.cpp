@@ -22,7 +22,7 @@
 #include "host/Bitmap.h"
 #include "host/Form.h"
 #include "orvane/input/KeyboardDevice.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 using namespace Orvane;
 

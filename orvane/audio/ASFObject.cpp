@@ -10,7 +10,7 @@
 #include "orvane/audio/AutoResetEvent.h"
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/WidePath.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/audio/platform/DirectSound.h"
 #include "orvane/audio/platform/WMSyncReader.h"
 

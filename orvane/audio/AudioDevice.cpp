@@ -5,7 +5,7 @@
 
 #include "host/Form.h"
 #include "orvane/audio/DirectSoundVolume.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/audio/platform/DirectMusic.h"
 #include "orvane/audio/platform/DirectSound.h"
 

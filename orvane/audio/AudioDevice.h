@@ -9,7 +9,7 @@
 //   audio->SetVolume(0.8f);  // master volume
 #include "base/Export.h"
 #include "base/ComPtr.h"
-#include "orvane/lifetime/DisposableObject.h"
+#include "base/lifetime/DisposableObject.h"
 
 namespace Orvane {
 

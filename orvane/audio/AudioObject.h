@@ -2,7 +2,7 @@
 // The contract of every playable sound: play, stop, and a volume on the
 // library's scale from 0 (100 dB down) to 1 (full), linear in decibels.
 #include "base/Export.h"
-#include "orvane/lifetime/DisposableObject.h"
+#include "base/lifetime/DisposableObject.h"
 
 namespace Orvane {
 

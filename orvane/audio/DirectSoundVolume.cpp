@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

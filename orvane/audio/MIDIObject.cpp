@@ -6,7 +6,7 @@
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/WidePath.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/audio/platform/DirectMusic.h"
 #include "orvane/audio/platform/DirectSound.h"
 

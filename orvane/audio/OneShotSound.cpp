@@ -9,7 +9,7 @@
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/WidePath.h"
 #include "orvane/audio/platform/Mmio.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/audio/platform/DirectSound.h"
 
 namespace Orvane {

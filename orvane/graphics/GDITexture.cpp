@@ -4,7 +4,7 @@
 
 #include "host/Graphics.h"
 #include "orvane/graphics/LockedRows.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 

@@ -10,7 +10,7 @@
 #include "host/Form.h"
 #include "orvane/graphics/RenderTarget.h"
 #include "orvane/graphics/Texture.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 

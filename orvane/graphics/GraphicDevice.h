@@ -17,7 +17,7 @@
 #include "host/Color.h"
 #include "host/Geometry.h"
 #include "base/ComPtr.h"
-#include "orvane/lifetime/DisposableObject.h"
+#include "base/lifetime/DisposableObject.h"
 
 namespace Orvane {
 

@@ -6,7 +6,7 @@
 #include "host/Control.h"
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/RenderTarget.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 

@@ -2,7 +2,7 @@
 #include "orvane/graphics/GDITexture.h"
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/Texture.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 

@@ -7,7 +7,7 @@
 #include "orvane/graphics/LockedRows.h"
 #include "orvane/graphics/RenderTarget.h"
 #include "orvane/graphics/Texture.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 

@@ -6,7 +6,7 @@
 
 #include "host/Bitmap.h"
 #include "orvane/graphics/LockedRows.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

@@ -7,7 +7,7 @@
 #include "base/Export.h"
 #include "host/Geometry.h"
 #include "base/ComPtr.h"
-#include "orvane/lifetime/DisposableObject.h"
+#include "base/lifetime/DisposableObject.h"
 
 namespace Orvane {
 

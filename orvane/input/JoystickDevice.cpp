@@ -2,7 +2,7 @@
 
 #include "orvane/input/platform/Joystick.h"
 #include "orvane/input/platform/WinUser.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

@@ -9,7 +9,7 @@
 #include "host/Form.h"
 #include "orvane/input/JoyCaps.h"
 #include "orvane/input/JoyInfo.h"
-#include "orvane/lifetime/DisposableObject.h"
+#include "base/lifetime/DisposableObject.h"
 
 namespace Orvane {
 

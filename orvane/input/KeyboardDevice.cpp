@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "orvane/input/platform/WinUser.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 namespace Orvane {
 

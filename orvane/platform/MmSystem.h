@@ -1,6 +1,7 @@
 #pragma once
 // Result codes shared by the multimedia functions (file I/O, joysticks).
-#include "orvane/platform/WinTypes.h"
+// Values only: no implementation.
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

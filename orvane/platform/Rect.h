@@ -1,7 +1,8 @@
 #pragma once
 // Rectangles and points in the platform's spelling: edges left/top
 // inclusive, right/bottom exclusive.
-#include "orvane/platform/WinTypes.h"
+// Records only: no implementation.
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

@@ -3,7 +3,7 @@
 // with the function that makes it and answers the asked interface.
 #include <span>
 
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System::Com {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/Export.h"
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System::Com {
 

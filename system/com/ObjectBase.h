@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 #include "base/Export.h"
 #include "system/com/Hook.h"
 

@@ -7,7 +7,7 @@
 #include "orvane/audio/platform/WMSyncReader.h"
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/ErrorInfo.h"
+#include "base/ErrorInfo.h"
 #include "system/com/Hook.h"
 
 namespace Orvane {

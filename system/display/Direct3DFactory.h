@@ -1,7 +1,7 @@
 #pragma once
 // The Direct3D 7 side of a DirectDraw object: DirectDraw answers
 // QueryInterface(IID_IDirect3D7) with an object made here.
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane {
 struct IDirectDraw7;

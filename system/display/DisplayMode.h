@@ -1,6 +1,6 @@
 #pragma once
 // A display mode: size, depth and refresh rate, as SetDisplayMode takes it.
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 #include "system/display/SurfaceAccess.h"
 
 namespace Orvane::System::Display {

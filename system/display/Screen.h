@@ -5,7 +5,7 @@
 // primary surface made in another generation is lost).
 #include <cstdint>
 
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 #include "system/display/DisplayMode.h"
 
 namespace Orvane::System::Display {

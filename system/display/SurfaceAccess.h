@@ -4,7 +4,7 @@
 // 3-D device draws through it; the blitter and presentation read it.
 #include <cstdint>
 
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System::Display {
 

@@ -4,7 +4,7 @@
 
 #include "system/media/OutputMediaProps.h"
 #include "system/media/SampleBuffer.h"
-#include "system/winmm/MmioPath.h"
+#include "base/text/FileName.h"
 
 namespace Orvane::System::Media {
 
@@ -55,7 +55,7 @@ HRESULT SyncReader::Open(const WCHAR* pwszFilename) {
     if (!pwszFilename) return E_POINTER;
     std::lock_guard lock(mutex_);
     if (decoder_) return NS_E_INVALID_REQUEST;
-    std::optional<std::string> path = Winmm::Utf8FileName(pwszFilename);
+    std::optional<std::string> path = Text::Utf8FileName(pwszFilename);
     if (!path) return NS_E_FILE_NOT_FOUND;
     decoder_ = std::make_unique<AudioDecoder>(*path);
     startTicks_ = 0;

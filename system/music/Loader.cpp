@@ -9,7 +9,7 @@
 
 #include "system/music/Segment.h"
 #include "system/music/StandardMidiFile.h"
-#include "system/winmm/MmioPath.h"
+#include "base/text/FileName.h"
 
 namespace Orvane::System::Music {
 
@@ -20,7 +20,7 @@ namespace {
 // A name in a fixed array of UTF-16 units, which must end within it.
 std::string Utf8Name(const WCHAR* units, std::size_t capacity) {
   if (std::find(units, units + capacity, u'\0') == units + capacity) Com::Fail(DMUS_E_LOADER_BADPATH);
-  auto name = Winmm::Utf8FileName(units);
+  auto name = Text::Utf8FileName(units);
   if (!name) Com::Fail(DMUS_E_LOADER_BADPATH);
   return *name;
 }

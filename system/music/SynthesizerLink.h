@@ -4,7 +4,7 @@
 // ports do not, and the performance plays nothing on them.
 #include <memory>
 
-#include "orvane/platform/Unknown.h"
+#include "base/Unknown.h"
 
 namespace Orvane::System::Music {
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "system/window/KeyboardState.h"
+#include "system/input/KeyboardState.h"
 #include "system/window/Presentation.h"
 #include "system/window/VideoSystem.h"
 #include "system/window/Window.h"
@@ -49,7 +49,7 @@ void EventPump::Pump() {
   VideoSystem::RequireHostThread("EventPump::Pump");
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    KeyboardState::Handle(event);
+    Input::KeyboardState::Handle(event);
     if (event.type == SDL_WINDOWEVENT)
       HandleWindowEvent(event.window);
     else if (event.type == SDL_QUIT)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orvane/platform/Rect.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 
 struct SDL_Window;
 

@@ -4,7 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "system/window/KeyboardState.h"
+#include "system/input/JoyCaptures.h"
+#include "system/input/KeyboardState.h"
 #include "system/window/Window.h"
 
 namespace Orvane::System::Window {
@@ -24,8 +25,13 @@ struct State {
   std::uintptr_t focused = 0;
 };
 
+// Made with the first window, when the joystick captures also learn to
+// tell the registry's live windows from dead ones.
 State& state() {
-  static State* s = new State;
+  static State* s = [] {
+    Input::JoyCaptures::SetWindowCheck([](HWND handle) { return WindowRegistry::Find(handle) != nullptr; });
+    return new State;
+  }();
   return *s;
 }
 
@@ -111,7 +117,7 @@ void WindowRegistry::SetFocused(HWND handle) noexcept {
     s.focused = next;
   }
   // Keys held in the window that lost the focus are up, as on a desktop.
-  if (moved) KeyboardState::ReleaseAll();
+  if (moved) Input::KeyboardState::ReleaseAll();
 }
 
 void WindowRegistry::FocusTopmostShown() noexcept {

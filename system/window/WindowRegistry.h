@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 
 namespace Orvane::System::Window {
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "ImageFiles.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 using namespace Orvane;
 using ImageFiles::Picture;

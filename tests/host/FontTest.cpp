@@ -6,7 +6,7 @@
 
 #include "host/Bitmap.h"
 #include "host/Graphics.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 using namespace Orvane;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/Bitmap.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 using namespace Orvane;
 

@@ -5,7 +5,7 @@
 
 #include "ImageFiles.h"
 #include "host/Bitmap.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 
 using namespace Orvane;
 using ImageFiles::Picture;

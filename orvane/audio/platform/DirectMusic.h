@@ -5,11 +5,12 @@
 // Times come in two units. Reference time (REFERENCE_TIME) counts 100 ns
 // ticks of the performance's clock. Music time (MUSIC_TIME) counts 768
 // pulses a quarter note, so its rate follows the tempo.
+// Implemented in system/music.
 #include <cstdint>
 
 #include "orvane/audio/platform/DirectSound.h"
-#include "orvane/platform/Unknown.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Unknown.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

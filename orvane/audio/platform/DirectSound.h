@@ -5,8 +5,9 @@
 // DSBUFFERDESC.dwSize is a version tag that callers fill with the published
 // 32-bit size (36); the record itself is laid out naturally for the target
 // (40 bytes on x86-64), so implementations never read it as a byte count.
-#include "orvane/platform/Unknown.h"
-#include "orvane/platform/WinTypes.h"
+// Implemented in system/sound.
+#include "base/Unknown.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

@@ -6,10 +6,11 @@
 // counting the data only, the data, and a pad byte when the size is odd.
 // RIFF and LIST chunks begin their data with a four-character form type and
 // hold subchunks after it.
+// Implemented in system/riff.
 #include <cstdint>
 
 #include "orvane/platform/MmSystem.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

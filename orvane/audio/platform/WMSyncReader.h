@@ -6,9 +6,10 @@
 // WM_MEDIA_TYPE is laid out naturally for the target (88 bytes on x86-64);
 // GetMediaType writes the record followed by its format block, to which
 // pbFormat points, and reports the size of both.
+// Implemented in system/media.
 #include "orvane/audio/platform/DirectSound.h"
-#include "orvane/platform/Unknown.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Unknown.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

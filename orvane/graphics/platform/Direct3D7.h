@@ -1,9 +1,10 @@
 #pragma once
 // Direct3D 7: the 3-D side of a DirectDraw object, its device, the records
 // they exchange and the published state, flag and status values.
+// Implemented in system/display (the rasterizer in system/display/raster).
 #include "orvane/graphics/platform/DirectDraw7.h"
-#include "orvane/platform/Unknown.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Unknown.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

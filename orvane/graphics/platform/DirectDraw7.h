@@ -5,10 +5,11 @@
 // dwSize fields are a version tag that callers fill with the published
 // 32-bit size (124 for DDSURFACEDESC2); the records themselves are laid out
 // naturally for the target, so the byte counts differ on 64-bit builds.
+// Implemented in system/display.
 #include "base/Handles.h"
 #include "orvane/platform/Rect.h"
-#include "orvane/platform/Unknown.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/Unknown.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

@@ -1,10 +1,11 @@
 #pragma once
 // The multimedia joystick functions: device capabilities, position polling
 // and the capture of a joystick to a window.
+// Implemented in system/input.
 #include <cstdint>
 
 #include "orvane/platform/MmSystem.h"
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

@@ -1,9 +1,10 @@
 #pragma once
 // The asynchronous key state and the virtual-key codes it is asked with;
 // whether a window handle still names a window.
+// Implemented in system/input (the key state) and system/window (IsWindow).
 #include <cstdint>
 
-#include "orvane/platform/WinTypes.h"
+#include "base/WinTypes.h"
 
 namespace Orvane {
 

@@ -15,7 +15,7 @@
 #include "orvane/audio/ASFObject.h"
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/platform/WMSyncReader.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"

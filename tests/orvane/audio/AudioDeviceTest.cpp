@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/Form.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/PortCatalog.h"

@@ -15,7 +15,7 @@
 
 #include "host/Form.h"
 #include "orvane/audio/AudioDevice.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/music/BufferStreamer.h"
 #include "system/music/SoundFontSearch.h"

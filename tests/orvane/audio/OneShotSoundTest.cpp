@@ -17,7 +17,7 @@
 #include "host/Form.h"
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/OneShotSound.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"

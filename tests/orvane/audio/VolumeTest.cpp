@@ -11,7 +11,7 @@
 
 #include "orvane/audio/DirectSoundVolume.h"
 #include "orvane/audio/platform/DirectSound.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "base/ComPtr.h"
 #include "testing/Instrumentation.h"
 #include "system/sound/ManualClock.h"

@@ -15,7 +15,7 @@
 #include "orvane/graphics/GraphicDevice.h"
 #include "orvane/graphics/GraphicObject.h"
 #include "orvane/graphics/RenderTarget.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
 #include "system/display/Direct3DCaps.h"
 #include "system/display/TraceText.h"

@@ -8,9 +8,9 @@
 
 #include "host/Form.h"
 #include "orvane/input/JoystickDevice.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "testing/Instrumentation.h"
-#include "system/winmm/JoyCaptures.h"
+#include "system/input/JoyCaptures.h"
 #include "tests/support/VirtualJoystick.h"
 
 using namespace Orvane;
@@ -21,7 +21,7 @@ using Orvane::JoyCaps;
 using Orvane::JoystickDevice;
 using Orvane::System::Com::FaultPlan;
 using Orvane::System::Com::Trace;
-using Orvane::System::Winmm::JoyCaptures;
+using Orvane::System::Input::JoyCaptures;
 using Orvane::Testing::VirtualJoystick;
 using Orvane::Testing::VirtualJoystickDesc;
 

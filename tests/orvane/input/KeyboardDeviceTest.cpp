@@ -16,7 +16,7 @@
 #include "host/Form.h"
 #include "orvane/input/KeyboardDevice.h"
 #include "orvane/input/platform/WinUser.h"
-#include "orvane/lifetime/Exceptions.h"
+#include "base/lifetime/Exceptions.h"
 #include "tests/support/Xvfb.h"
 
 using namespace Orvane;

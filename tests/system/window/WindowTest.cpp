@@ -10,7 +10,7 @@
 
 #include "orvane/input/platform/WinUser.h"
 #include "system/window/EventPump.h"
-#include "system/window/KeyboardState.h"
+#include "system/input/KeyboardState.h"
 #include "system/window/Presentation.h"
 #include "system/window/ScreenCapture.h"
 #include "system/window/VideoSystem.h"
@@ -129,7 +129,7 @@ TEST(WindowTest, HeldKeysAreReleasedWhenTheFocusMovesWithoutADisplay) {
   press.key.state = SDL_PRESSED;
   press.key.keysym.scancode = SDL_SCANCODE_LEFT;
   press.key.keysym.sym = SDLK_LEFT;
-  KeyboardState::Handle(press);
+  Input::KeyboardState::Handle(press);
   ASSERT_NE(GetAsyncKeyState(0x25) & 0x8000, 0);
   a.Activate();  // the focus stays: the key stays down
   EXPECT_NE(GetAsyncKeyState(0x25) & 0x8000, 0);
@@ -159,12 +159,12 @@ TEST(WindowTest, TheEventPumpFollowsFocusAndCloseRequestsAndFeedsTheKeyState) {
   key.key.keysym.sym = SDLK_a;
   ASSERT_EQ(SDL_PushEvent(&key), 1);
   EventPump::Pump();
-  EXPECT_NE(KeyboardState::Query('A') & 0x8000, 0);
+  EXPECT_NE(Input::KeyboardState::Query('A') & 0x8000, 0);
   key.type = SDL_KEYUP;
   key.key.state = SDL_RELEASED;
   ASSERT_EQ(SDL_PushEvent(&key), 1);
   EventPump::Pump();
-  EXPECT_EQ(KeyboardState::Query('A') & 0x8000, 0);
+  EXPECT_EQ(Input::KeyboardState::Query('A') & 0x8000, 0);
 
   PushWindowEvent(b, SDL_WINDOWEVENT_CLOSE);
   EventPump::Pump();
