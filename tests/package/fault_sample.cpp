@@ -11,7 +11,7 @@
 #include <orvane/graphics/RenderTarget.h>
 #include <orvane/graphics/Texture.h>
 #include <orvane/input/platform/Joystick.h>
-#include <orvane/lifetime/Exceptions.h>
+#include <base/lifetime/Exceptions.h>
 #include <testing/Instrumentation.h>
 
 namespace Testing = Orvane::System::Com;
