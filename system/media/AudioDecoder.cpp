@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <numeric>
 #include <mutex>
+#include <numeric>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
