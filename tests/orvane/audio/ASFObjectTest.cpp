@@ -358,6 +358,33 @@ TEST_F(ASFObjectTest, PlaysFromTheStartPositionThenRoundTheLoopSection) {
   }
 }
 
+// Lossy files land exactly too: from a start of 1.0 s, then round a section
+// from 0.5 s lasting 1.0 s, the mix holds the very frames that a decode of
+// the whole file from its start (FFmpeg alone) has at those times.
+TEST_F(ASFObjectTest, LossyFilesStartAndLoopOnTheFramesOfADecodeFromTheStart) {
+  for (AudioCodec codec : {AudioCodec::Wma, AudioCodec::Mp3, AudioCodec::Vorbis}) {
+    SCOPED_TRACE(FileExtension(codec));
+    const fs::path path = *dir / (std::string("lossy") + FileExtension(codec));
+    std::vector<std::int16_t> signal = SineSignal(3 * kRate, 2, kRate, 9000);
+    const std::vector<std::int16_t> ramped = RampSignal(3 * kRate, 2);
+    for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<std::int16_t>(signal[i] + ramped[i] / 8);
+    WriteAudioFile(path, codec, kRate, 2, signal);
+    const DecodedAudio decoded = DecodeAudioFile(path);
+    auto music = std::make_shared<ASFObject>(*device, path.string(), Ms(1000), Ms(500), Ms(1000));
+    IDirectSoundBuffer* buffer = StreamBuffer();
+    ASSERT_NO_FATAL_FAILURE(Start(*music));
+    const std::vector<std::int16_t> mix = Run(buffer, 2 * kHalfFrames + 5 * kRate / 2);
+    music->Stop();
+    std::vector<std::int16_t> expected = Concat({std::vector<std::int16_t>(2 * kHalfFrames, 0),
+                                                 Slice(decoded.samples, kRate, kRate),
+                                                 Slice(decoded.samples, kRate / 2, kRate),
+                                                 Slice(decoded.samples, kRate / 2, kRate)});
+    expected.resize(mix.size());
+    EXPECT_TRUE(SameSamples(mix, expected, 0));
+    music->Dispose();
+  }
+}
+
 // Windows Media Audio is lossy: after the silent half, the mix carries the
 // sine from the start position at its level.
 TEST_F(ASFObjectTest, PlaysWindowsMediaAudio) {
