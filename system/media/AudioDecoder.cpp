@@ -47,7 +47,8 @@ constexpr int kPacketsPerStep = 4;
 // Decoding after a seek starts this many codec frames before the target (at
 // least), so that the decoder's state (an MP3 bit reservoir, overlapping
 // transforms) is the one a decode from the start would have there.
-constexpr int kPrerollFrames = 10;
+constexpr int kReservoirFrames = 10;
+constexpr int kOverlapFrames = 3;
 // Frames decoded at opening to learn where the output starts and how long
 // the codec's frames are.
 constexpr int kProbeFrames = 8;
@@ -215,8 +216,12 @@ void AudioDecoder::ProbeFrames() {
   }
   span_ = std::max<std::int64_t>(span, 1);
   const AVStream* s = format_->streams[stream_];
-  const std::int64_t codecFrame = std::max<std::int64_t>({s->codecpar->frame_size, span_, 1024});
-  const std::int64_t prerollSamples = std::max<std::int64_t>(s->codecpar->seek_preroll, kPrerollFrames * codecFrame);
+  // A codec that states its frame length (MP3) may need many frames back (its
+  // bit reservoir); the others need the frames that overlap the target's.
+  const std::int64_t prerollSamples =
+      s->codecpar->frame_size > 0
+          ? std::max<std::int64_t>(s->codecpar->seek_preroll, kReservoirFrames * std::int64_t{s->codecpar->frame_size})
+          : std::max<std::int64_t>(s->codecpar->seek_preroll, kOverlapFrames * std::max<std::int64_t>(span_, 1024));
   preroll_ = std::max<std::int64_t>(1, av_rescale_q(prerollSamples, AVRational{1, codec_->sample_rate}, s->time_base));
   // A time base coarser than a sample cannot place a frame exactly by itself.
   coarse_ = av_cmp_q(s->time_base, AVRational{1, codec_->sample_rate}) > 0;
@@ -344,7 +349,9 @@ bool AudioDecoder::Place(const AVFrame& frame) {
   }
   const std::int64_t at = FrameAt(frame.best_effort_timestamp);
   const AVRational timeBase = format_->streams[stream_]->time_base;
-  const std::int64_t settle = av_rescale_q(preroll_, timeBase, AVRational{1, output_.rate});
+  // The seek aimed a whole pre-roll back; half of it is enough to settle,
+  // so that a seek point a little late does not cost a second seek.
+  const std::int64_t settle = av_rescale_q(preroll_ / 2, timeBase, AVRational{1, output_.rate});
   if (at > target_ - settle) {
     Rewind(target_, margin_ >= kPositionLimit / 2 ? -1 : std::max(margin_ * 2, second_));
     return false;
