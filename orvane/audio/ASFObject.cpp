@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/AutoResetEvent.h"
 #include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/ResourceExhaustion.h"
 #include "orvane/audio/WidePath.h"
 #include "base/lifetime/Exceptions.h"
 #include "orvane/audio/platform/DirectSound.h"
@@ -35,7 +37,7 @@ ASFObject::ASFObject(const AudioDevice& dev, const std::string& filePath, TimeSp
                      TimeSpan loopEnd) {
   this->loopStart = loopStart;
   this->loopEnd = loopEnd;
-  Guarded([&] { Load(dev, filePath, startPos); });
+  Guarded([&] { MapResourceExhaustion([&] { Load(dev, filePath, startPos); }); });
 }
 
 ASFObject::~ASFObject() {
@@ -44,6 +46,10 @@ ASFObject::~ASFObject() {
 }
 
 void ASFObject::Load(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos) {
+  // A disposed device has nothing to make the buffer with; that is said
+  // before the file is looked at.
+  IDirectSound* directSound = dev.GetDirectSound();
+  if (!directSound) throw ObjectDisposedException();
   ThrowExceptionForHR(WMCreateSyncReader(nullptr, 0, wmSyncReader.put()));
   std::optional<std::u16string> path = WidePath(filePath);
   if (!path) throw ArgumentException("Illegal characters in path.", "filePath");
@@ -68,12 +74,13 @@ void ASFObject::Load(const AudioDevice& dev, const std::string& filePath, TimeSp
   DSBUFFERDESC desc{};
   desc.dwSize = 36;
   desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE;
+  // Each half holds whole frames, so that every refill starts on a frame.
+  const DWORD twoFrames = 2u * format.nBlockAlign;
   desc.dwBufferBytes = format.nAvgBytesPerSec / 10;
+  if (twoFrames) desc.dwBufferBytes -= desc.dwBufferBytes % twoFrames;
   desc.dwReserved = 0;
   desc.lpwfxFormat = &format;
   desc.guid3DAlgorithm = GUID_NULL;
-  IDirectSound* directSound = dev.GetDirectSound();
-  if (!directSound) throw ObjectDisposedException();
   ThrowExceptionForHR(directSound->CreateSoundBuffer(&desc, soundBuffer.put(), nullptr));
 
   LPVOID samples = nullptr;
@@ -91,24 +98,32 @@ bool ASFObject::CheckExtension(const std::string& filePath) {
 
 void ASFObject::Play() {
   ThrowIfDisposed();
-  // One thread feeds the buffer and the reader at a time.
+  // One thread feeds the buffer and the reader at a time. A thread that
+  // failed reports its failure here, and nothing starts.
   if (playerThread.joinable()) Stop();
-  endOfPlay = std::make_shared<AutoResetEvent>();
-  try {
-    playerThread = std::thread([this, stop = endOfPlay] { PlayerThreadProc(stop); });
-  } catch (...) {
-    endOfPlay.reset();
-    throw;
-  }
+  MapResourceExhaustion([&] {
+    endOfPlay = std::make_shared<AutoResetEvent>();
+    try {
+      playerThread = std::thread([this, stop = endOfPlay] { PlayerThreadProc(stop); });
+    } catch (...) {
+      endOfPlay.reset();
+      throw;
+    }
+  });
 }
 
 void ASFObject::Stop() {
   ThrowIfDisposed();
-  if (!playerThread.joinable()) return;
-  endOfPlay->Set();
-  playerThread.join();
-  endOfPlay.reset();
+  if (std::exception_ptr failure = EndPlay()) std::rethrow_exception(failure);
+}
+
+// Stop's work: the thread ended and joined, the buffer halted where it is.
+// Hands back what made the thread fail, if it did.
+std::exception_ptr ASFObject::EndPlay() noexcept {
+  if (!playerThread.joinable()) return nullptr;
+  EndPlayerThread();
   soundBuffer->Stop();
+  return std::exchange(playerFailure, nullptr);
 }
 
 float ASFObject::GetVolume() {
@@ -122,7 +137,9 @@ void ASFObject::SetVolume(float value) {
 }
 
 void ASFObject::DisposeImpl(bool disposing) {
-  if (disposing) Stop();
+  // Stopped as Stop does; a failure of the player thread has no one left to
+  // be reported to.
+  if (disposing) EndPlay();
   wmSyncReader.Reset();
   soundBuffer.Reset();
   AudioObject::DisposeImpl(disposing);
@@ -149,57 +166,85 @@ void ASFObject::EndPlayerThread() noexcept {
 
 void ASFObject::PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept {
   try {
-    Stream(*stop);
+    if (Stream(*stop) == Fill::StopRequested) return;
   } catch (...) {
-    // A failure ends the thread; the buffer repeats what it holds until Stop.
+    // Kept for the host: the next Play or Stop raises it.
+    playerFailure = std::current_exception();
   }
+  // Ended by itself: nothing more is written, so nothing more may play.
+  soundBuffer->Stop();
 }
 
-void ASFObject::Stream(AutoResetEvent& stop) {
+// Plays until a stop request (StopRequested) or the end of the music
+// (EndOfMusic), which returns once the last half holding music has played.
+ASFObject::Fill ASFObject::Stream(AutoResetEvent& stop) {
   HeldSample sample;
   const DWORD halfBytes = static_cast<DWORD>(soundBufferBytes) / 2;
   DWORD nextHalf = 1;
+  // After the music's last byte: the other half is written silent, and once
+  // the cursor reaches that half, the music has played out.
+  bool musicEnded = false;
+  bool silenceWritten = false;
   ThrowExceptionForHR(soundBuffer->Play(0, 0, DSBPLAY_LOOPING));
   for (;;) {
-    if (stop.Wait(std::chrono::milliseconds::zero())) return;
+    if (stop.Wait(std::chrono::milliseconds::zero())) return Fill::StopRequested;
     DWORD play = 0;
     DWORD write = 0;
     ThrowExceptionForHR(soundBuffer->GetCurrentPosition(&play, &write));
     const bool due = nextHalf == 1 ? play < halfBytes : play > halfBytes;
     if (!due) {
       // The poll's sleep, cut short by a stop request.
-      if (stop.Wait(kPollInterval)) return;
+      if (stop.Wait(kPollInterval)) return Fill::StopRequested;
       continue;
     }
-    if (!RefillHalf(nextHalf, halfBytes, sample)) return;
+    if (silenceWritten) return Fill::EndOfMusic;
+    const Fill filled = RefillHalf(nextHalf, halfBytes, [&](BYTE* region, DWORD room) {
+      return musicEnded ? FillSilence(region, room) : FillRegion(region, room, sample, stop);
+    });
+    if (filled == Fill::StopRequested) return filled;
+    silenceWritten = musicEnded;
+    musicEnded = musicEnded || filled == Fill::EndOfMusic;
     nextHalf ^= 1;
   }
 }
 
-// False when the thread is to end: the reader answered a success other than
-// S_OK, or the loop section gave nothing at all.
-bool ASFObject::RefillHalf(DWORD half, DWORD halfBytes, HeldSample& sample) {
+template <class Filler>
+ASFObject::Fill ASFObject::RefillHalf(DWORD half, DWORD halfBytes, Filler&& fill) {
   LPVOID region = nullptr;
   DWORD lockedBytes = 0;
   ThrowExceptionForHR(soundBuffer->Lock(half * halfBytes, halfBytes, &region, &lockedBytes, nullptr, nullptr, 0));
-  bool goOn;
+  Fill filled;
   try {
     // Never more than the lock gave.
-    goOn = FillRegion(static_cast<BYTE*>(region), region ? std::min(halfBytes, lockedBytes) : 0, sample);
+    filled = fill(static_cast<BYTE*>(region), region ? std::min(halfBytes, lockedBytes) : 0);
   } catch (...) {
     // The unlock runs on failure too; its own failure takes the place of the first.
     ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
     throw;
   }
   ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
-  return goOn;
+  return filled;
 }
 
-bool ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& sample) {
+ASFObject::Fill ASFObject::FillSilence(BYTE* region, DWORD room) {
+  if (room) std::memset(region, 0, room);
+  return Fill::Full;
+}
+
+// Copies decoded samples into the region. At the end of the music (the
+// reader answered a success other than S_OK, or the loop section gave
+// nothing at all) the rest of the region is silence. An empty sample is the
+// reader's sign that it is working through data that gives no sound yet;
+// a stop request is honoured there, so that no file holds a refill up.
+ASFObject::Fill ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& sample, AutoResetEvent& stop) {
   DWORD filled = 0;
   // Re-armed the loop section and copied nothing since: a second end of
   // range now means the section holds no audio, and asking on would never end.
   bool emptySinceRearm = false;
+  auto endOfMusic = [&] {
+    FillSilence(region + filled, room - filled);
+    return Fill::EndOfMusic;
+  };
   while (filled < room) {
     if (!sample.buffer) {
       INSSBuffer* next = nullptr;
@@ -211,18 +256,19 @@ bool ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& sample) {
       const HRESULT hr = wmSyncReader->GetNextSample(kStreamNumber, &next, &time, &duration, &flags, &output, &stream);
       ComPtr<INSSBuffer> got = ComPtr<INSSBuffer>::Attach(next);
       if (hr == NS_E_NO_MORE_SAMPLES) {
-        if (emptySinceRearm) return false;
+        if (emptySinceRearm) return endOfMusic();
         ThrowExceptionForHR(wmSyncReader->SetRange(static_cast<QWORD>(loopStart.Ticks()), loopEnd.Ticks()));
         emptySinceRearm = true;
         continue;
       }
       ThrowExceptionForHR(hr);
-      if (hr != S_OK) return false;
+      if (hr != S_OK) return endOfMusic();
       if (!got) ThrowExceptionForHR(E_POINTER);
       BYTE* data = nullptr;
       DWORD length = 0;
       ThrowExceptionForHR(got->GetBufferAndLength(&data, &length));
       if (!data && length) ThrowExceptionForHR(E_POINTER);
+      if (length == 0 && stop.Wait(std::chrono::milliseconds::zero())) return Fill::StopRequested;
       sample.buffer = std::move(got);
       sample.data = data;
       sample.length = length;
@@ -238,7 +284,7 @@ bool ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& sample) {
     filled += chunk;
     if (sample.offset == sample.length) sample = HeldSample{};
   }
-  return true;
+  return Fill::Full;
 }
 
 }  // namespace Orvane

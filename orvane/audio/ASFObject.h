@@ -11,6 +11,7 @@
 //
 // Dropping a playing object stops its thread and waits for it.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,9 +43,12 @@ class ORVANE_API ASFObject : public AudioObject {
   static bool CheckExtension(const std::string& filePath);
 
   // Starts the player thread, which goes on from where the reader stands; a
-  // thread still running from an earlier Play is stopped first.
+  // thread still running from an earlier Play is stopped first. A player
+  // thread that ended by itself halted the buffer; if it ended in a failure,
+  // this Play raises that failure instead of starting.
   void Play() override;
-  // Ends the player thread, waits for it and halts the buffer where it is.
+  // Ends the player thread, waits for it and halts the buffer where it is;
+  // then raises the failure that ended the thread, if one did.
   void Stop() override;
   float GetVolume() override;
   void SetVolume(float value) override;
@@ -54,18 +58,26 @@ class ORVANE_API ASFObject : public AudioObject {
 
  private:
   struct HeldSample;
+  // How a refill, or the whole play, ended.
+  enum class Fill { Full, EndOfMusic, StopRequested };
 
   void Load(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos);
+  std::exception_ptr EndPlay() noexcept;
   void EndPlayerThread() noexcept;
   void PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept;
-  void Stream(AutoResetEvent& stop);
-  bool RefillHalf(std::uint32_t half, std::uint32_t halfBytes, HeldSample& sample);
-  bool FillRegion(std::uint8_t* region, std::uint32_t room, HeldSample& sample);
+  Fill Stream(AutoResetEvent& stop);
+  template <class Filler>
+  Fill RefillHalf(std::uint32_t half, std::uint32_t halfBytes, Filler&& fill);
+  static Fill FillSilence(std::uint8_t* region, std::uint32_t room);
+  Fill FillRegion(std::uint8_t* region, std::uint32_t room, HeldSample& sample, AutoResetEvent& stop);
 
   ComPtr<IWMSyncReader> wmSyncReader;
   ComPtr<IDirectSoundBuffer> soundBuffer;
   std::thread playerThread;
   std::shared_ptr<AutoResetEvent> endOfPlay;
+  // What ended the player thread, when a failure did; written by the thread,
+  // read after the join.
+  std::exception_ptr playerFailure;
   std::int32_t soundBufferBytes = 0;
   TimeSpan loopStart;
   TimeSpan loopEnd;

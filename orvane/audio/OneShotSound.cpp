@@ -7,6 +7,7 @@
 
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/audio/DirectSoundVolume.h"
+#include "orvane/audio/ResourceExhaustion.h"
 #include "orvane/audio/WidePath.h"
 #include "orvane/audio/platform/Mmio.h"
 #include "base/lifetime/Exceptions.h"
@@ -65,12 +66,16 @@ unsigned char SilenceByte(const WAVEFORMATEX& format) { return format.wBitsPerSa
 
 OneShotSound::OneShotSound(const AudioDevice& dev, const std::string& filePath, std::int32_t multiplex) {
   Guarded([&] {
-    // Refused before the file is opened: there must be a buffer to load into.
-    if (multiplex < 1)
-      throw ArgumentOutOfRangeException("multiplex", multiplex,
-                                        "Specified argument was out of the range of valid values.");
-    soundBuffers.resize(static_cast<std::size_t>(multiplex));
-    Load(dev, filePath);
+    MapResourceExhaustion([&] {
+      // Both refused before the file is opened: a disposed device has nothing
+      // to make buffers with, and there must be a buffer to load into.
+      DirectSoundOf(dev.GetDirectSound());
+      if (multiplex < 1 || multiplex > MaxMultiplex)
+        throw ArgumentOutOfRangeException("multiplex", multiplex,
+                                          "Specified argument was out of the range of valid values.");
+      soundBuffers.resize(static_cast<std::size_t>(multiplex));
+      Load(dev, filePath);
+    });
   });
 }
 

@@ -22,9 +22,14 @@ class AudioDevice;
 
 class ORVANE_API OneShotSound : public AudioObject {
  public:
+  // The most plays of one effect that can sound at once.
+  static constexpr std::int32_t MaxMultiplex = 256;
+
   // Loads `filePath` (UTF-8), a RIFF WAVE file, through `dev`'s DirectSound
   // object; `dev` is not used afterwards. `multiplex`, the number of
-  // buffers, must be at least 1. A file that cannot be opened raises
+  // buffers, must be 1 to MaxMultiplex (ArgumentOutOfRangeException before
+  // the file is opened); a disposed `dev` raises ObjectDisposedException,
+  // also before the file is opened. A file that cannot be opened raises
   // FileNotFoundException; one that is not a WAVE file with a format chunk
   // and a complete data chunk after it raises IOException. PCM in the
   // extensible format record loads as plain PCM; a data chunk shorter than

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <mutex>
+#include <numeric>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,10 +29,30 @@ namespace {
 // demuxer that opens further files or network addresses is reachable.
 constexpr const char* kContainers = "asf,mp3,ogg,flac,wav";
 constexpr int kIoBufferBytes = 32768;
-// Rates the mixer takes as they are; others are resampled to kFallbackRate.
+// Streams the reader takes at all: anything beyond claims more than any
+// real recording and would cost the resampler without bound.
+constexpr int kMinStreamRate = 1;
+constexpr int kMaxStreamRate = 384000;
+constexpr int kMaxStreamChannels = 8;
+// Rates delivered as they are, all of which a sound buffer takes; others
+// are resampled to kFallbackRate.
 constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 192000;
+constexpr int kMaxRate = 96000;
 constexpr int kFallbackRate = 44100;
+// One call of Next does at most this much: so many output frames, so many
+// packets read or frames decoded. Whatever the file, no call runs long.
+constexpr int kBlockFrames = 8192;
+constexpr int kWorkPerCall = 16;
+constexpr int kPacketsPerStep = 4;
+// Decoding after a seek starts this many codec frames before the target (at
+// least), so that the decoder's state (an MP3 bit reservoir, overlapping
+// transforms) is the one a decode from the start would have there.
+constexpr int kReservoirFrames = 10;
+constexpr int kOverlapFrames = 3;
+// Frames decoded at opening to learn where the output starts and how long
+// the codec's frames are.
+constexpr int kProbeFrames = 8;
+constexpr int kProbePending = 256;
 // Positions are kept well inside 64 bits whatever timestamps a file holds.
 constexpr std::int64_t kPositionLimit = std::int64_t{1} << 60;
 
@@ -63,6 +84,10 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 std::int64_t Clamp(std::int64_t v) { return std::clamp(v, -kPositionLimit, kPositionLimit); }
 
+bool TakenStream(int rate, int channels) {
+  return rate >= kMinStreamRate && rate <= kMaxStreamRate && channels >= 1 && channels <= kMaxStreamChannels;
+}
+
 AVChannelLayout InputLayout(const AVChannelLayout& layout) {
   AVChannelLayout out{};
   if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0)
@@ -82,6 +107,7 @@ AudioDecoder::AudioDecoder(const std::string& path) {
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (!packet_ || !frame_) Com::Fail(E_OUTOFMEMORY);
+    ProbeFrames();
   } catch (...) {
     Close();
     throw;
@@ -105,7 +131,9 @@ void AudioDecoder::Close() noexcept {
 }
 
 void AudioDecoder::OpenInput(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or a device node is refused rather than
+  // waited on; a regular file reads the same either way.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) Com::Fail(errno == EACCES || errno == EPERM ? E_ACCESSDENIED : NS_E_FILE_NOT_FOUND);
   struct stat info {};
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) Com::Fail(NS_E_FILE_NOT_FOUND);
@@ -139,7 +167,9 @@ void AudioDecoder::OpenInput(const std::string& path) {
   if (stream_ < 0) Com::Fail(NS_E_UNRECOGNIZED_STREAM_TYPE);
   const AVStream* s = format_->streams[stream_];
   if (s->time_base.num <= 0 || s->time_base.den <= 0) Com::Fail(NS_E_INVALID_DATA);
-  origin_ = s->start_time != AV_NOPTS_VALUE ? Clamp(s->start_time) : 0;
+  if (!TakenStream(s->codecpar->sample_rate, s->codecpar->ch_layout.nb_channels)) Com::Fail(NS_E_INVALID_DATA);
+  start_ = s->start_time != AV_NOPTS_VALUE ? Clamp(s->start_time) : 0;
+  origin_ = start_;
   second_ = std::max<std::int64_t>(1, av_rescale_q(1, AVRational{1, 1}, s->time_base));
 }
 
@@ -156,15 +186,53 @@ void AudioDecoder::OpenDecoder() {
 
   const int channels = codec_->ch_layout.nb_channels;
   const int rate = codec_->sample_rate;
-  if (channels <= 0 || rate <= 0) Com::Fail(NS_E_INVALID_DATA);
+  if (!TakenStream(rate, channels)) Com::Fail(NS_E_INVALID_DATA);
   output_.rate = rate >= kMinRate && rate <= kMaxRate ? rate : kFallbackRate;
   output_.channels = std::min(channels, 2);
+}
+
+// Decodes the first frames: the first one's timestamp is where the output
+// starts (a decoder that holds back its first frames, as Windows Media Audio
+// does, gives its first output a later timestamp than the stream's start),
+// and their lengths give the codec's frame grid. Then back to the start.
+void AudioDecoder::ProbeFrames() {
+  std::int64_t span = 0;
+  bool first = true;
+  int frames = 0;
+  for (int pending = 0; frames < kProbeFrames && pending < kProbePending;) {
+    const Decoded decoded = DecodeFrame(kPacketsPerStep);
+    if (decoded == Decoded::Drained) break;
+    if (decoded == Decoded::Pending) {
+      ++pending;
+      continue;
+    }
+    ++frames;
+    if (frame_->nb_samples > 0) {
+      if (first && frame_->best_effort_timestamp != AV_NOPTS_VALUE) origin_ = Clamp(frame_->best_effort_timestamp);
+      first = false;
+      span = std::gcd(span, std::int64_t{frame_->nb_samples});
+    }
+    av_frame_unref(frame_);
+  }
+  span_ = std::max<std::int64_t>(span, 1);
+  const AVStream* s = format_->streams[stream_];
+  // A codec that states its frame length (MP3) may need many frames back (its
+  // bit reservoir); the others need the frames that overlap the target's.
+  const std::int64_t prerollSamples =
+      s->codecpar->frame_size > 0
+          ? std::max<std::int64_t>(s->codecpar->seek_preroll, kReservoirFrames * std::int64_t{s->codecpar->frame_size})
+          : std::max<std::int64_t>(s->codecpar->seek_preroll, kOverlapFrames * std::max<std::int64_t>(span_, 1024));
+  preroll_ = std::max<std::int64_t>(1, av_rescale_q(prerollSamples, AVRational{1, codec_->sample_rate}, s->time_base));
+  // A time base coarser than a sample cannot place a frame exactly by itself.
+  coarse_ = av_cmp_q(s->time_base, AVRational{1, codec_->sample_rate}) > 0;
+  Rewind(0, -1);
 }
 
 void AudioDecoder::SetOutput(PcmOutput output) {
   output_ = output;
   swr_free(&resampler_);
   inRate_ = 0;
+  resamplerHolds_ = false;
 }
 
 void AudioDecoder::ConfigureResampler(const AVFrame& frame) {
@@ -190,17 +258,19 @@ void AudioDecoder::ConfigureResampler(const AVFrame& frame) {
   inLayoutMask_ = mask;
 }
 
-void AudioDecoder::SeekTo(std::int64_t frame) { Rewind(std::clamp<std::int64_t>(frame, 0, kPositionLimit), 0); }
+void AudioDecoder::SeekTo(std::int64_t frame) {
+  Rewind(std::clamp<std::int64_t>(frame, 0, kPositionLimit), preroll_);
+}
 
+// Seeks `margin` (in the stream's time base) before the target's timestamp,
+// or to the start when that lies before it or `margin` is negative.
 void AudioDecoder::Rewind(std::int64_t targetFrame, std::int64_t margin) {
   const AVRational timeBase = format_->streams[stream_]->time_base;
-  std::int64_t at = Clamp(av_rescale_q(targetFrame, AVRational{1, output_.rate}, timeBase));
-  const bool fromStart = margin < 0 || at - margin <= 0;
-  at = fromStart ? origin_ : origin_ + at - margin;
-  if (av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD) < 0) {
+  const std::int64_t at = Clamp(origin_ + Clamp(av_rescale_q(targetFrame, AVRational{1, output_.rate}, timeBase)));
+  const bool fromStart = margin < 0 || at - margin <= origin_;
+  if (av_seek_frame(format_, stream_, fromStart ? start_ : at - margin, AVSEEK_FLAG_BACKWARD) < 0) {
     if (!fromStart) return Rewind(targetFrame, -1);
-    // A stream that cannot seek is read on from where it stands.
-    if (targetFrame > 0 || positioned_) Com::Fail(NS_E_INVALID_DATA);
+    Com::Fail(NS_E_INVALID_DATA);
   }
   avcodec_flush_buffers(codec_);
   swr_free(&resampler_);
@@ -208,19 +278,21 @@ void AudioDecoder::Rewind(std::int64_t targetFrame, std::int64_t margin) {
   target_ = targetFrame;
   margin_ = fromStart ? -1 : margin;
   positioned_ = false;
+  resamplerHolds_ = false;
   inputEnded_ = false;
   decoderDrained_ = false;
   finished_ = false;
 }
 
-bool AudioDecoder::DecodeFrame() {
+AudioDecoder::Decoded AudioDecoder::DecodeFrame(int packets) {
   for (;;) {
     const int received = avcodec_receive_frame(codec_, frame_);
-    if (received == 0) return true;
+    if (received == 0) return Decoded::Frame;
     if (received == AVERROR_EOF || inputEnded_) {
       decoderDrained_ = true;
-      return false;
+      return Decoded::Drained;
     }
+    if (packets-- == 0) return Decoded::Pending;
     // EAGAIN, or a frame the decoder could not make: feed it the next packet.
     const int read = av_read_frame(format_, packet_);
     if (read < 0) {
@@ -228,28 +300,60 @@ bool AudioDecoder::DecodeFrame() {
       avcodec_send_packet(codec_, nullptr);
       continue;
     }
-    if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);  // a bad packet is skipped
+    if (packet_->stream_index == stream_) {
+      // A seek to the start goes to the first packet, which may stand before
+      // the stream's start time (an MP3's frames of encoder delay).
+      if (!sawPacket_) {
+        sawPacket_ = true;
+        const std::int64_t ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        if (ts != AV_NOPTS_VALUE) start_ = std::min(start_, Clamp(ts));
+      }
+      avcodec_send_packet(codec_, packet_);  // a bad packet is skipped
+    }
     av_packet_unref(packet_);
   }
 }
 
-// Learns the position from the first frame after a seek. False when the seek
-// landed past the target and decoding starts again further back.
-bool AudioDecoder::Place(const AVFrame& frame) {
+// The output frame a decoded frame starts on, from its timestamp: counted
+// from the first output's, in samples of the stream, and on a time base
+// coarser than a sample (ASF's milliseconds) moved to the codec's frame grid.
+std::int64_t AudioDecoder::FrameAt(std::int64_t timestamp) const {
   const AVRational timeBase = format_->streams[stream_]->time_base;
-  const bool fromStart = margin_ < 0;
-  std::int64_t at = 0;
-  if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-    std::int64_t relative = 0;
-    if (__builtin_sub_overflow(frame.best_effort_timestamp, origin_, &relative)) relative = 0;
-    at = Clamp(av_rescale_q_rnd(Clamp(relative), timeBase, AVRational{1, output_.rate},
-                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)));
-  } else if (!fromStart) {
+  std::int64_t relative = 0;
+  if (__builtin_sub_overflow(timestamp, origin_, &relative)) relative = 0;
+  const auto nearest = static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+  std::int64_t sample = Clamp(av_rescale_q_rnd(Clamp(relative), timeBase, AVRational{1, codec_->sample_rate}, nearest));
+  if (coarse_) {
+    const std::int64_t half = span_ / 2;
+    sample = (sample >= 0 ? sample + half : sample - half) / span_ * span_;
+  }
+  return Clamp(av_rescale_rnd(sample, output_.rate, codec_->sample_rate, nearest));
+}
+
+// Learns the position from the first frame after a seek. False when decoding
+// starts again further back: the seek landed too close to the target (or
+// past it) for the decoder to settle before it.
+bool AudioDecoder::Place(const AVFrame& frame) {
+  const bool timed = frame.best_effort_timestamp != AV_NOPTS_VALUE;
+  if (margin_ < 0) {
+    // From the start, an untimed output is counted from its first frame. A
+    // timed one may start before the first output frame: a decoder that
+    // skips its priming only on the very first read gives it again here.
+    next_ = timed ? FrameAt(frame.best_effort_timestamp) : 0;
+    positioned_ = true;
+    return true;
+  }
+  if (!timed) {
     Rewind(target_, -1);
     return false;
   }
-  if (!fromStart && at > target_) {
-    Rewind(target_, margin_ == 0 ? second_ : std::min(margin_ * 2, kPositionLimit));
+  const std::int64_t at = FrameAt(frame.best_effort_timestamp);
+  const AVRational timeBase = format_->streams[stream_]->time_base;
+  // The seek aimed a whole pre-roll back; half of it is enough to settle,
+  // so that a seek point a little late does not cost a second seek.
+  const std::int64_t settle = av_rescale_q(preroll_ / 2, timeBase, AVRational{1, output_.rate});
+  if (at > target_ - settle) {
+    Rewind(target_, margin_ >= kPositionLimit / 2 ? -1 : std::max(margin_ * 2, second_));
     return false;
   }
   next_ = at;
@@ -257,46 +361,66 @@ bool AudioDecoder::Place(const AVFrame& frame) {
   return true;
 }
 
-bool AudioDecoder::Convert(const AVFrame* frame, PcmBlock& block) {
-  const int inFrames = frame ? frame->nb_samples : 0;
-  const int room = swr_get_out_samples(resampler_, inFrames);
-  if (room <= 0) return false;
+// Takes up to kBlockFrames of output from the resampler, fed with `frame`
+// (or with nothing, to collect what it holds; or, at the end, its tail).
+// Frames before the target are dropped.
+void AudioDecoder::Convert(const AVFrame* frame, bool flush, PcmBlock& block) {
   const int bytesPerFrame = output_.BytesPerFrame();
-  block.bytes.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(bytesPerFrame));
+  block.bytes.resize(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(bytesPerFrame));
   std::uint8_t* out = block.bytes.data();
-  const int made = swr_convert(resampler_, &out, room,
-                               frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, inFrames);
-  if (made <= 0) return false;
-  block.bytes.resize(static_cast<std::size_t>(made) * static_cast<std::size_t>(bytesPerFrame));
+  // A non-null input with no samples asks for what the resampler holds.
+  const std::uint8_t* none[kMaxStreamChannels] = {};
+  const std::uint8_t** in = frame ? const_cast<const std::uint8_t**>(frame->extended_data) : flush ? nullptr : none;
+  const int made = swr_convert(resampler_, &out, kBlockFrames, in, frame ? frame->nb_samples : 0);
+  resamplerHolds_ = made == kBlockFrames;
+  const int frames = std::max(made, 0);
+  block.bytes.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(bytesPerFrame));
   block.firstFrame = next_;
-  next_ += made;
+  next_ += frames;
   if (block.firstFrame < target_) {
-    const std::int64_t drop = std::min<std::int64_t>(target_ - block.firstFrame, made);
+    const std::int64_t drop = std::min<std::int64_t>(target_ - block.firstFrame, frames);
     block.bytes.erase(block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(drop * bytesPerFrame));
     block.firstFrame += drop;
   }
-  return !block.bytes.empty();
 }
 
 bool AudioDecoder::Next(PcmBlock& block) {
-  while (!finished_) {
-    if (!decoderDrained_ && DecodeFrame()) {
+  block.bytes.clear();
+  for (int work = 0; work < kWorkPerCall; ++work) {
+    if (finished_) return false;
+    if (resamplerHolds_) {
+      Convert(nullptr, false, block);
+    } else if (const Decoded decoded = decoderDrained_ ? Decoded::Drained : DecodeFrame(kPacketsPerStep);
+               decoded == Decoded::Pending) {
+      continue;
+    } else if (decoded == Decoded::Frame) {
       const bool usable = frame_->nb_samples > 0 && frame_->sample_rate > 0 && frame_->ch_layout.nb_channels > 0 &&
                           frame_->extended_data;
-      bool produced = false;
+      if (usable && !TakenStream(frame_->sample_rate, frame_->ch_layout.nb_channels)) {
+        av_frame_unref(frame_);
+        Com::Fail(NS_E_INVALID_DATA);
+      }
+      block.bytes.clear();
       if (usable && (positioned_ || Place(*frame_))) {
         ConfigureResampler(*frame_);
-        produced = Convert(frame_, block);
+        Convert(frame_, false, block);
       }
       av_frame_unref(frame_);
-      if (produced) return true;
-      continue;
+    } else {
+      // The decoder is empty; the resampler may still hold a tail.
+      finished_ = true;
+      if (!resampler_ || !positioned_) return false;
+      Convert(nullptr, true, block);
+      finished_ = !resamplerHolds_;
+      if (block.bytes.empty()) return false;
     }
-    // The decoder is empty; the resampler may still hold a tail.
-    finished_ = true;
-    if (resampler_ && positioned_ && Convert(nullptr, block)) return true;
+    if (!block.bytes.empty()) return true;
   }
-  return false;
+  // Work done, nothing to show for it yet: an empty block, so that the caller
+  // gets control back.
+  block.bytes.clear();
+  block.firstFrame = next_;
+  return true;
 }
 
 }  // namespace Orvane::System::Media

@@ -105,6 +105,16 @@ HRESULT SyncReader::GetNextSample(WORD wStreamNum, INSSBuffer** ppSample, QWORD*
       exhausted_ = true;
       return NS_E_NO_MORE_SAMPLES;
     }
+    if (block.bytes.empty()) {
+      // The decoder worked without output yet: an empty sample hands control back.
+      *ppSample = new SampleBuffer({});
+      if (pcnsSampleTime) *pcnsSampleTime = TicksAt(next_);
+      if (pcnsDuration) *pcnsDuration = 0;
+      if (pdwFlags) *pdwFlags = 0;
+      if (pdwOutputNum) *pdwOutputNum = 0;
+      if (pwStreamNum) *pwStreamNum = 1;
+      return S_OK;
+    }
     const auto bytesPerFrame = static_cast<std::size_t>(decoder.Output().BytesPerFrame());
     auto frames = static_cast<std::int64_t>(block.bytes.size() / bytesPerFrame);
     frames = std::min(frames, end_ - block.firstFrame);

@@ -1,8 +1,11 @@
 #pragma once
 // The synchronous media reader: one file's first audio stream, decoded on
 // the caller's thread, handed out as 16-bit PCM samples in a time range.
-// Output 0 is that stream; its stream number is 1. Calls may come from
-// several threads; they are served one at a time.
+// Output 0 is that stream; its stream number is 1. Each GetNextSample does
+// a bounded amount of decoding: when that gives no sound yet (frames before a
+// range's start, data that decodes to nothing), the sample is empty, and the
+// caller asks again. Calls may come from several threads; they are served one
+// at a time.
 #include <cstdint>
 #include <memory>
 #include <mutex>

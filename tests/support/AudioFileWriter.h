@@ -1,8 +1,8 @@
 #pragma once
 // Writes test music files with FFmpeg's own encoders and muxers: a known
 // signal of interleaved 16-bit samples, encoded as Windows Media Audio 2 in
-// ASF, FLAC, or PCM WAV. Header-only, for test programs that link FFmpeg
-// (through system_media).
+// ASF, FLAC, PCM WAV (16- or 8-bit), MP3, Vorbis in Ogg or Opus in Ogg.
+// Header-only, for test programs that link FFmpeg (through system_media).
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -19,15 +19,28 @@ extern "C" {
 
 namespace Orvane::Testing {
 
-enum class AudioCodec { Wma, Flac, Wav };
+enum class AudioCodec { Wma, Flac, Wav, Wav8, Mp3, Vorbis, Opus };
+
+// Every codec, for tests that go through them all.
+inline constexpr AudioCodec kAllCodecs[] = {AudioCodec::Wma,    AudioCodec::Flac, AudioCodec::Wav, AudioCodec::Wav8,
+                                            AudioCodec::Mp3,    AudioCodec::Vorbis, AudioCodec::Opus};
 
 inline const char* FileExtension(AudioCodec codec) {
   switch (codec) {
     case AudioCodec::Wma: return ".wma";
     case AudioCodec::Flac: return ".flac";
     case AudioCodec::Wav: return ".wav";
+    case AudioCodec::Wav8: return ".u8.wav";
+    case AudioCodec::Mp3: return ".mp3";
+    case AudioCodec::Vorbis: return ".ogg";
+    case AudioCodec::Opus: return ".opus";
   }
   return "";
+}
+
+// Whether every sample comes back exactly as written.
+inline bool Lossless(AudioCodec codec) {
+  return codec == AudioCodec::Flac || codec == AudioCodec::Wav;
 }
 
 // A stereo (or mono) signal that differs from frame to frame and channel to
@@ -57,20 +70,27 @@ inline std::vector<std::int16_t> RampSignal(std::size_t frames, int channels) {
 inline void WriteAudioFile(const std::filesystem::path& path, AudioCodec codec, int rate, int channels,
                            const std::vector<std::int16_t>& samples) {
   auto fail = [&](const char* what) { throw std::runtime_error(std::string("writing ") + path.string() + ": " + what); };
-  const char* muxer = codec == AudioCodec::Wma ? "asf" : codec == AudioCodec::Flac ? "flac" : "wav";
-  const AVCodecID id = codec == AudioCodec::Wma    ? AV_CODEC_ID_WMAV2
-                       : codec == AudioCodec::Flac ? AV_CODEC_ID_FLAC
-                                                   : AV_CODEC_ID_PCM_S16LE;
+  const char* muxer = "wav";
+  const char* encoderName = "pcm_s16le";
+  switch (codec) {
+    case AudioCodec::Wma: muxer = "asf", encoderName = "wmav2"; break;
+    case AudioCodec::Flac: muxer = "flac", encoderName = "flac"; break;
+    case AudioCodec::Wav: break;
+    case AudioCodec::Wav8: encoderName = "pcm_u8"; break;
+    case AudioCodec::Mp3: muxer = "mp3", encoderName = "libmp3lame"; break;
+    case AudioCodec::Vorbis: muxer = "ogg", encoderName = "libvorbis"; break;
+    case AudioCodec::Opus: muxer = "ogg", encoderName = "libopus"; break;
+  }
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, muxer, path.c_str()) < 0) fail("no muxer");
-  const AVCodec* encoder = avcodec_find_encoder(id);
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
   AVCodecContext* ctx = encoder ? avcodec_alloc_context3(encoder) : nullptr;
   if (!ctx) fail("no encoder");
   const AVSampleFormat format = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
   ctx->sample_fmt = format;
   ctx->sample_rate = rate;
   av_channel_layout_default(&ctx->ch_layout, channels);
-  ctx->bit_rate = codec == AudioCodec::Wma ? 128000 : 0;
+  ctx->bit_rate = codec == AudioCodec::Wma || codec == AudioCodec::Mp3 ? 128000 : codec == AudioCodec::Opus ? 96000 : 0;
   ctx->time_base = AVRational{1, rate};
   if (out->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(ctx, encoder, nullptr) < 0) fail("cannot open the encoder");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/PlatformAccess.h"
 #include "host/Form.h"
 #include "orvane/audio/ASFObject.h"
 #include "orvane/audio/AudioDevice.h"
@@ -20,6 +22,7 @@
 #include "system/com/ObjectBase.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
+#include "tests/support/AudioFileDecoder.h"
 #include "tests/support/AudioFileWriter.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/SoundLedger.h"
@@ -162,21 +165,64 @@ class ASFObjectTest : public ::testing::Test {
     refills = before + 1;
   }
 
-  // Mixes `frames` frames, a step at a time; whenever the cursor makes a
-  // refill due, waits until the player has done it, as a real-time output
-  // would give it time to.
-  std::vector<std::int16_t> Run(IDirectSoundBuffer* buffer, std::size_t frames) {
+  // Mixes `frames` frames, `step` at a time (well under a half); whenever
+  // the cursor makes a refill due, waits until the player has done it, as a
+  // real-time output would give it time to. A buffer that the player has
+  // halted, at the end of its music, gets no more refills.
+  std::vector<std::int16_t> Run(IDirectSoundBuffer* buffer, std::size_t frames, std::size_t step = kStepFrames) {
+    DSBCAPS caps{};
+    caps.dwSize = sizeof caps;
+    EXPECT_EQ(buffer->GetCaps(&caps), DS_OK);
+    const DWORD half = caps.dwBufferBytes / 2;
     std::vector<std::int16_t> out;
     for (std::size_t done = 0; done < frames;) {
-      const std::size_t n = std::min(kStepFrames, frames - done);
+      const std::size_t n = std::min(step, frames - done);
       const std::vector<std::int16_t> mixed = clock->Advance(n);
       out.insert(out.end(), mixed.begin(), mixed.end());
       done += n;
       const DWORD play = PlayCursor(buffer);
-      if (nextHalf == 1 ? play < kHalfBytes : play > kHalfBytes) {
-        EXPECT_TRUE(WaitForRefills(++refills)) << "no refill at cursor " << play;
+      if (Playing(buffer) && (nextHalf == 1 ? play < half : play > half)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Refills() <= refills && Playing(buffer) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_TRUE(Refills() > refills || !Playing(buffer)) << "no refill at cursor " << play;
+        refills = Refills();
         nextHalf ^= 1;
       }
+    }
+    return out;
+  }
+
+  static bool Playing(IDirectSoundBuffer* buffer) {
+    DWORD status = 0;
+    EXPECT_EQ(buffer->GetStatus(&status), DS_OK);
+    return (status & DSBSTATUS_PLAYING) != 0;
+  }
+
+  // What a plain buffer of `format` holding `samples` mixes to, started now
+  // and mixed `step` frames at a time: the same resampling as the streaming
+  // buffer's.
+  std::vector<std::int16_t> MixOf(const WAVEFORMATEX& format, const std::vector<std::uint8_t>& samples,
+                                  std::size_t frames, std::size_t step) {
+    WAVEFORMATEX f = format;
+    DSBUFFERDESC desc{};
+    desc.dwSize = 36;
+    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = static_cast<DWORD>(samples.size());
+    desc.lpwfxFormat = &f;
+    ComPtr<IDirectSoundBuffer> plain;
+    EXPECT_EQ(PlatformAccess::DirectSound(*device)->CreateSoundBuffer(&desc, plain.put(), nullptr), DS_OK);
+    if (!plain) return {};
+    LPVOID at = nullptr;
+    DWORD bytes = 0;
+    EXPECT_EQ(plain->Lock(0, 0, &at, &bytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::memcpy(at, samples.data(), std::min<std::size_t>(bytes, samples.size()));
+    EXPECT_EQ(plain->Unlock(at, bytes, nullptr, 0), DS_OK);
+    EXPECT_EQ(plain->Play(0, 0, 0), DS_OK);
+    std::vector<std::int16_t> out;
+    for (std::size_t done = 0; done < frames; done += step) {
+      const std::vector<std::int16_t> mixed = clock->Advance(std::min(step, frames - done));
+      out.insert(out.end(), mixed.begin(), mixed.end());
     }
     return out;
   }
@@ -222,6 +268,58 @@ TEST_F(ASFObjectTest, BuffersATenthOfASecondStoppedAndSilent) {
   EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t s) { return s == 0; }));
 }
 
+// Every common rate, mono and stereo, from 16- and 8-bit files: the buffer
+// is a tenth of a second rounded down to whole pairs of frames, so that both
+// halves start on a frame, and the mix is exactly what a plain buffer of the
+// decoded file mixes to (after the silent first half).
+TEST_F(ASFObjectTest, EveryRateAndChannelCountPlaysSampleExactly) {
+  struct Case {
+    AudioCodec codec;
+    int rate, channels;
+  } cases[] = {
+      {AudioCodec::Wav, 8000, 1},   {AudioCodec::Wav, 8000, 2},   {AudioCodec::Wav, 11025, 1},
+      {AudioCodec::Wav, 11025, 2},  {AudioCodec::Wav, 22050, 1},  {AudioCodec::Wav, 22050, 2},
+      {AudioCodec::Wav, 44100, 1},  {AudioCodec::Wav, 44100, 2},  {AudioCodec::Wav, 48000, 1},
+      {AudioCodec::Wav, 48000, 2},  {AudioCodec::Wav8, 11025, 1}, {AudioCodec::Wav8, 22050, 2},
+      {AudioCodec::Flac, 22050, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FileExtension(c.codec)) + " " + std::to_string(c.rate) + " Hz x" +
+                 std::to_string(c.channels));
+    const fs::path path = *dir / (std::string("rate") + FileExtension(c.codec));
+    WriteAudioFile(path, c.codec, c.rate, c.channels, RampSignal(static_cast<std::size_t>(c.rate) / 2, c.channels));
+    const DecodedAudio decoded = DecodeAudioFile(path);
+    auto music = std::make_shared<ASFObject>(*device, path.string(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+    IDirectSoundBuffer* buffer = StreamBuffer();
+    ASSERT_NE(buffer, nullptr);
+    WAVEFORMATEX format{};
+    ASSERT_EQ(buffer->GetFormat(&format, sizeof format, nullptr), DS_OK);
+    EXPECT_EQ(format.nSamplesPerSec, static_cast<DWORD>(c.rate));
+    EXPECT_EQ(format.nChannels, c.channels);
+    EXPECT_EQ(format.wBitsPerSample, 16);  // the reader's only output
+    DSBCAPS caps{};
+    caps.dwSize = sizeof caps;
+    ASSERT_EQ(buffer->GetCaps(&caps), DS_OK);
+    const DWORD tenth = format.nAvgBytesPerSec / 10;
+    EXPECT_EQ(caps.dwBufferBytes, tenth - tenth % (2u * format.nBlockAlign));
+    EXPECT_EQ(caps.dwBufferBytes / 2 % format.nBlockAlign, 0u);
+
+    // Steps of at most a third of a half, in mixed frames.
+    const std::size_t halfFrames = caps.dwBufferBytes / 2 / format.nBlockAlign;
+    const std::size_t step = std::max<std::size_t>(1, halfFrames * 44100 / static_cast<std::size_t>(c.rate) / 3);
+    const std::size_t total = 44100 * 4 / 10;
+    ASSERT_NO_FATAL_FAILURE(Start(*music));
+    const std::vector<std::int16_t> mix = Run(buffer, total, step);
+    music->Stop();
+    music->Dispose();
+
+    std::vector<std::uint8_t> expected(caps.dwBufferBytes / 2, 0);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(decoded.samples.data());
+    expected.insert(expected.end(), bytes, bytes + decoded.samples.size() * 2);
+    EXPECT_TRUE(SameSamples(mix, MixOf(format, expected, total, step), 0));
+  }
+}
+
 // The first pass runs from the start position for the loop length, then the
 // loop section follows without a gap, again and again; lossless files give
 // their exact samples, after half a buffer of silence.
@@ -258,6 +356,33 @@ TEST_F(ASFObjectTest, PlaysFromTheStartPositionThenRoundTheLoopSection) {
     while (expected.size() < mix.size()) expected = Concat({expected, pass(c.loopStart)});
     expected.resize(mix.size());
     EXPECT_TRUE(SameSamples(mix, expected));
+    music->Dispose();
+  }
+}
+
+// Lossy files land exactly too: from a start of 1.0 s, then round a section
+// from 0.5 s lasting 1.0 s, the mix holds the very frames that a decode of
+// the whole file from its start (FFmpeg alone) has at those times.
+TEST_F(ASFObjectTest, LossyFilesStartAndLoopOnTheFramesOfADecodeFromTheStart) {
+  for (AudioCodec codec : {AudioCodec::Wma, AudioCodec::Mp3, AudioCodec::Vorbis}) {
+    SCOPED_TRACE(FileExtension(codec));
+    const fs::path path = *dir / (std::string("lossy") + FileExtension(codec));
+    std::vector<std::int16_t> signal = SineSignal(3 * kRate, 2, kRate, 9000);
+    const std::vector<std::int16_t> ramped = RampSignal(3 * kRate, 2);
+    for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<std::int16_t>(signal[i] + ramped[i] / 8);
+    WriteAudioFile(path, codec, kRate, 2, signal);
+    const DecodedAudio decoded = DecodeAudioFile(path);
+    auto music = std::make_shared<ASFObject>(*device, path.string(), Ms(1000), Ms(500), Ms(1000));
+    IDirectSoundBuffer* buffer = StreamBuffer();
+    ASSERT_NO_FATAL_FAILURE(Start(*music));
+    const std::vector<std::int16_t> mix = Run(buffer, 2 * kHalfFrames + 5 * kRate / 2);
+    music->Stop();
+    std::vector<std::int16_t> expected = Concat({std::vector<std::int16_t>(2 * kHalfFrames, 0),
+                                                 Slice(decoded.samples, kRate, kRate),
+                                                 Slice(decoded.samples, kRate / 2, kRate),
+                                                 Slice(decoded.samples, kRate / 2, kRate)});
+    expected.resize(mix.size());
+    EXPECT_TRUE(SameSamples(mix, expected, 0));
     music->Dispose();
   }
 }
@@ -414,8 +539,10 @@ TEST_F(ASFObjectTest, DroppedWhilePlayingJoinsItsThread) {
 }
 
 // A failure on the player thread ends it: the region is unlocked, the
-// sample released, the buffer plays on until Stop, which returns at once.
-TEST_F(ASFObjectTest, PlayerThreadFailuresEndTheThreadCleanly) {
+// sample released and the buffer halted, so nothing repeats; the failure is
+// raised by the next Stop, once (or by the next Play, which then starts
+// nothing, while the Play after it plays again).
+TEST_F(ASFObjectTest, PlayerThreadFailuresEndTheThreadAndReachTheHost) {
   struct Case {
     const char* method;
     unsigned nth;
@@ -424,51 +551,104 @@ TEST_F(ASFObjectTest, PlayerThreadFailuresEndTheThreadCleanly) {
       {"IDirectSoundBuffer::Unlock", 2},   {"IDirectSoundBuffer::GetCurrentPosition", 2},
       {"IDirectSoundBuffer::Lock", 2},     {"IDirectSoundBuffer::Play", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " #" + std::to_string(c.nth));
-    auto music = Make("ramp.flac", 280, 0, 10);  // the first pass ends soon: the range is re-armed
+  for (bool reportedByPlay : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.method) + " #" + std::to_string(c.nth) + (reportedByPlay ? ", then Play" : ", then Stop"));
+      auto music = Make("ramp.flac", 280, 0, 10);  // the first pass ends soon: the range is re-armed
+      IDirectSoundBuffer* buffer = StreamBuffer();
+      Com::FaultPlan::Fail(c.method, c.nth, E_FAIL);
+      music->Play();
+      // The thread ends by itself: no more calls come from it, and the buffer stops.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      unsigned calls = 0;
+      for (;;) {
+        clock->Advance(kStepFrames);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const unsigned now = Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition");
+        if (now == calls && Com::FaultPlan::CallCount(c.method) >= c.nth && !Playing(buffer)) break;
+        calls = now;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the thread did not end";
+      }
+      EXPECT_EQ(Com::Ledger::LiveCount("SampleBuffer"), 0u);
+      const auto after = clock->Advance(3 * kHalfFrames);
+      EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t v) { return v == 0; }));
+      // The region was given back (unless the unlock itself failed): the buffer locks again.
+      if (c.method != std::string("IDirectSoundBuffer::Unlock")) {
+        LPVOID p = nullptr;
+        DWORD bytes = 0;
+        EXPECT_EQ(buffer->Lock(0, 4, &p, &bytes, nullptr, nullptr, 0), DS_OK);
+        EXPECT_EQ(buffer->Unlock(p, bytes, nullptr, 0), DS_OK);
+      }
+      try {
+        if (reportedByPlay)
+          music->Play();
+        else
+          music->Stop();
+        ADD_FAILURE() << "the failure was not raised";
+      } catch (const StatusException& e) {
+        EXPECT_EQ(e.ErrorCode(), E_FAIL);
+      }
+      if (reportedByPlay) {
+        // Nothing was started; the next Play plays.
+        EXPECT_FALSE(Playing(buffer));
+        const unsigned plays = Completed("IDirectSoundBuffer::Play");
+        music->Play();
+        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Completed("IDirectSoundBuffer::Play") == plays && std::chrono::steady_clock::now() < started)
+          std::this_thread::yield();
+        EXPECT_TRUE(Playing(buffer));
+      }
+      EXPECT_NO_THROW(music->Stop());
+      music->Dispose();
+    }
+  }
+}
+
+// A failure that no Play or Stop has raised yet is not raised by Dispose, nor
+// when the object is dropped.
+TEST_F(ASFObjectTest, DisposalDropsAFailureNotYetRaised) {
+  for (bool dispose : {true, false}) {
+    auto music = Make("ramp.flac", 0, 0, 0);
     IDirectSoundBuffer* buffer = StreamBuffer();
-    Com::FaultPlan::Fail(c.method, c.nth, E_FAIL);
+    const unsigned locks = Com::FaultPlan::CallCount("IDirectSoundBuffer::Lock");
+    Com::FaultPlan::Fail("IDirectSoundBuffer::Lock", 1, E_FAIL);
     music->Play();
-    // The thread ends by itself: no more calls come from it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    unsigned calls = 0;
-    for (;;) {
-      clock->Advance(kStepFrames);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      const unsigned now = Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition");
-      if (now == calls && Com::FaultPlan::CallCount(c.method) >= c.nth) break;
-      calls = now;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the thread did not end";
+    while ((Com::FaultPlan::CallCount("IDirectSoundBuffer::Lock") == locks || Playing(buffer)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(Playing(buffer));
+    if (dispose) {
+      EXPECT_NO_THROW(music->Dispose());
+    } else {
+      EXPECT_NO_THROW(music.reset());
     }
-    EXPECT_EQ(Com::Ledger::LiveCount("SampleBuffer"), 0u);
-    // The region was given back (unless the unlock itself failed): the buffer locks again.
-    if (c.method != std::string("IDirectSoundBuffer::Unlock")) {
-      LPVOID p = nullptr;
-      DWORD bytes = 0;
-      EXPECT_EQ(buffer->Lock(0, 4, &p, &bytes, nullptr, nullptr, 0), DS_OK);
-      EXPECT_EQ(buffer->Unlock(p, bytes, nullptr, 0), DS_OK);
-    }
-    music->Stop();
-    music->Dispose();
+    EXPECT_TRUE(Com::Ledger::IsReleased(buffer));
   }
 }
 
 // A loop section that yields no audio (it starts past the end of the file)
-// ends the thread instead of asking the reader forever.
-TEST_F(ASFObjectTest, EmptyLoopSectionEndsTheThread) {
+// ends the music: what was decoded plays to its last frame, then the buffer
+// halts, silent, instead of repeating its last tenth of a second; the
+// reader is not asked forever, and Stop has nothing to report.
+TEST_F(ASFObjectTest, MusicWithoutALoopPlaysOutThenFallsSilent) {
   auto music = Make("ramp.wav", 250, 1000, 100);
   IDirectSoundBuffer* buffer = StreamBuffer();
   ASSERT_NO_FATAL_FAILURE(Start(*music));
-  const std::vector<std::int16_t> mix = Run(buffer, kHalfFrames + 10);
-  EXPECT_TRUE(SameSamples(mix, Concat({std::vector<std::int16_t>(2 * kHalfFrames, 0), Slice(*ramp, FirstFrameAt(Ms(250)), 10)})));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::vector<std::int16_t> mix = Run(buffer, 8 * kHalfFrames);
+  std::vector<std::int16_t> expected = Concat({std::vector<std::int16_t>(2 * kHalfFrames, 0),
+                                               Slice(*ramp, FirstFrameAt(Ms(250)), kFileFrames)});
+  expected.resize(mix.size(), 0);
+  EXPECT_TRUE(SameSamples(mix, expected, 0));
+  EXPECT_FALSE(Playing(buffer));
   const unsigned sets = Com::FaultPlan::CallCount("IWMSyncReader::SetRange");
+  const unsigned polls = Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition");
   clock->Advance(4 * kHalfFrames);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Com::FaultPlan::CallCount("IWMSyncReader::SetRange"), sets);
+  EXPECT_EQ(Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition"), polls);
   const auto start = std::chrono::steady_clock::now();
-  music->Stop();
+  EXPECT_NO_THROW(music->Stop());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -512,8 +692,14 @@ TEST_F(ASFObjectTest, BadArgumentsAndFilesRaise) {
   EXPECT_THROW(ASFObject(*device, std::string("ramp\0.wav", 9), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero),
                ArgumentException);
   EXPECT_THROW(Make("ramp.flac", 0, 0, -1), StatusException);  // a negative length
+  // A disposed device is reported before the file is looked at, whatever the file.
   device->Dispose();
-  EXPECT_THROW(Make("ramp.flac", 0, 0, 0), ObjectDisposedException);
+  Com::Trace::Clear();
+  for (const char* file : {"ramp.flac", "absent.wma", "sine.wma/not-a-file"}) {
+    SCOPED_TRACE(file);
+    EXPECT_THROW(Make(file, 0, 0, 0), ObjectDisposedException);
+  }
+  EXPECT_EQ(Com::Trace::Methods("WMCreateSyncReader"), std::vector<std::string>{});
   EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
 }
 

@@ -438,9 +438,12 @@ TEST_F(OneShotSoundTest, LoadsByNonAsciiName) {
   EXPECT_EQ(SoundBuffers().size(), 1u);
 }
 
-TEST_F(OneShotSoundTest, MultiplexBelowOneIsRefusedBeforeTheFileIsOpened) {
+// A multiplex of 1 to 256; anything else is refused before the file is
+// opened, and before anything is allocated for it.
+TEST_F(OneShotSoundTest, MultiplexOutsideOneTo256IsRefusedBeforeTheFileIsOpened) {
   ScratchFile file(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(100))));
-  for (std::int32_t multiplex : {0, -1, INT_MIN}) {
+  EXPECT_EQ(OneShotSound::MaxMultiplex, 256);
+  for (std::int32_t multiplex : {0, -1, INT_MIN, 257, INT_MAX}) {
     Com::Trace::Clear();
     try {
       OneShotSound sound(*device, file.Path(), multiplex);
@@ -452,6 +455,8 @@ TEST_F(OneShotSoundTest, MultiplexBelowOneIsRefusedBeforeTheFileIsOpened) {
     EXPECT_EQ(Com::Trace::Methods("mmio"), std::vector<std::string>{});
     EXPECT_TRUE(SoundBuffers().empty());
   }
+  auto most = std::make_shared<OneShotSound>(*device, file.Path(), 256);
+  EXPECT_EQ(SoundBuffers().size(), 256u);
 }
 
 // The construction's calls in order: the walk, the size check, one buffer
@@ -693,8 +698,16 @@ TEST_F(OneShotSoundTest, OutlivesItsDeviceAndRefusesADisposedOne) {
   sound.reset();
   EXPECT_TRUE(SoundBuffers().empty());
 
+  // Reported before the file is opened, whatever the file (or its absence) would say.
   ScratchFile file(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(100))));
-  EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, file.Path(), 1); }), "Disposed");
+  ScratchFile notWave("RIFF0000AVI LIST", "bad.wav");
+  Com::Trace::Clear();
+  for (const std::string& path : {file.Path(), notWave.Path(), file.Path() + ".absent"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, path, 1); }), "Disposed");
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, path, 0); }), "Disposed");
+  }
+  EXPECT_EQ(Com::Trace::Methods("mmio"), std::vector<std::string>{});
   EXPECT_TRUE(SoundBuffers().empty());
 }
 

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "orvane/audio/platform/WMSyncReader.h"
 #include "base/ComPtr.h"
 #include "testing/Instrumentation.h"
+#include "tests/support/AudioFileDecoder.h"
 #include "tests/support/AudioFileWriter.h"
+#include "tests/support/RiffBytes.h"
 #include "tests/support/ScratchDirectory.h"
 
 using namespace Orvane;
@@ -61,7 +69,7 @@ Decoded ReadAll(IWMSyncReader* reader, int channels) {
     EXPECT_EQ(length % (2u * static_cast<DWORD>(channels)), 0u);
     const std::size_t first = out.samples.size();
     out.samples.resize(first + length / 2);
-    std::memcpy(out.samples.data() + first, data, length);
+    if (length) std::memcpy(out.samples.data() + first, data, length);
     out.times.push_back(time);
     out.durations.push_back(duration);
     out.frames.push_back(length / 2 / static_cast<std::size_t>(channels));
@@ -105,6 +113,33 @@ double BestCorrelation(const std::vector<std::int16_t>& actual, const std::vecto
   return best;
 }
 
+// A signal that no stretch of repeats: a chirp per channel over a tone, so
+// that a decode a few frames early or late shows at once.
+std::vector<std::int16_t> ChirpSignal(std::size_t frames, int channels, int rate) {
+  std::vector<std::int16_t> out(frames * static_cast<std::size_t>(channels));
+  for (std::size_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    for (int c = 0; c < channels; ++c)
+      out[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+          static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * M_PI * (300 + 100 * c) * t + 2 * M_PI * 200 * t * t) +
+                                                3000 * std::sin(2 * M_PI * 1234 * (1 + c) * t)));
+  }
+  return out;
+}
+
+// The largest difference between `actual` and the frames of `reference` from
+// `from` on, over the length of `actual`; the reference running out counts
+// as a difference of 65536.
+int LargestDifference(const std::vector<std::int16_t>& actual, const std::vector<std::int16_t>& reference,
+                      std::int64_t from, int channels) {
+  int largest = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const auto at = static_cast<std::size_t>(from * channels) + i;
+    largest = std::max(largest, at < reference.size() ? std::abs(actual[i] - reference[at]) : 65536);
+  }
+  return largest;
+}
+
 class SyncReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -144,15 +179,17 @@ fs::path* SyncReaderTest::dir = nullptr;
 TEST_F(SyncReaderTest, OutputZeroIsTheFirstAudioStreamAsSixteenBitPcm) {
   struct Case {
     AudioCodec codec;
-    int rate, channels, expectChannels;
+    int rate, channels, expectChannels, expectRate;
   } cases[] = {
-      {AudioCodec::Wma, 44100, 2, 2}, {AudioCodec::Flac, 22050, 1, 1}, {AudioCodec::Wav, 48000, 2, 2},
-      {AudioCodec::Flac, 44100, 6, 2},  // more channels are mixed down to stereo
+      {AudioCodec::Wma, 44100, 2, 2, 44100}, {AudioCodec::Flac, 22050, 1, 1, 22050}, {AudioCodec::Wav, 48000, 2, 2, 48000},
+      {AudioCodec::Flac, 44100, 6, 2, 44100},   // more channels are mixed down to stereo
+      {AudioCodec::Flac, 96000, 2, 2, 96000},   // the highest rate a sound buffer takes as it is
+      {AudioCodec::Flac, 192000, 2, 2, 44100},  // higher rates are resampled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(FileExtension(c.codec)) + " " + std::to_string(c.channels));
     const fs::path path = Write("format" + std::to_string(c.channels), c.codec, c.rate, c.channels,
-                                SineSignal(4410, c.channels, c.rate));
+                                SineSignal(static_cast<std::size_t>(c.rate) / 10, c.channels, c.rate));
     ComPtr<IWMSyncReader> reader = OpenReader(path);
     DWORD outputs = 0;
     EXPECT_EQ(reader->GetOutputCount(&outputs), S_OK);
@@ -185,10 +222,10 @@ TEST_F(SyncReaderTest, OutputZeroIsTheFirstAudioStreamAsSixteenBitPcm) {
     std::memcpy(&f, type->pbFormat, sizeof f);
     EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(f.nChannels, c.expectChannels);
-    EXPECT_EQ(f.nSamplesPerSec, static_cast<DWORD>(c.rate));
+    EXPECT_EQ(f.nSamplesPerSec, static_cast<DWORD>(c.expectRate));
     EXPECT_EQ(f.wBitsPerSample, 16);
     EXPECT_EQ(f.nBlockAlign, 2 * c.expectChannels);
-    EXPECT_EQ(f.nAvgBytesPerSec, static_cast<DWORD>(c.rate * 2 * c.expectChannels));
+    EXPECT_EQ(f.nAvgBytesPerSec, static_cast<DWORD>(c.expectRate * 2 * c.expectChannels));
 
     ComPtr<IWMMediaProps> base;
     EXPECT_EQ(props.As(base), S_OK);
@@ -200,7 +237,8 @@ TEST_F(SyncReaderTest, OutputZeroIsTheFirstAudioStreamAsSixteenBitPcm) {
     Decoded all = ReadAll(reader.Get(), c.expectChannels);
     EXPECT_EQ(all.end, NS_E_NO_MORE_SAMPLES);
     // A lossy decoder may hold back up to a frame of its own.
-    EXPECT_GE(all.samples.size() / c.expectChannels, c.codec == AudioCodec::Wma ? 4410u - 2048u : 4410u);
+    const std::size_t tenth = static_cast<std::size_t>(c.expectRate) / 10;
+    EXPECT_GE(all.samples.size() / c.expectChannels, c.codec == AudioCodec::Wma ? tenth - 2048u : tenth - 64);
     EXPECT_GT(*std::max_element(all.samples.begin(), all.samples.end()), 3000);
   }
 }
@@ -291,6 +329,46 @@ TEST_F(SyncReaderTest, WindowsMediaAudioDecodesAndRangesKeepTheirLength) {
   EXPECT_EQ(part.end, NS_E_NO_MORE_SAMPLES);
   EXPECT_EQ(part.samples.size(), 2u * (FirstFrameAt(3'000'000, kRate) - FirstFrameAt(1'000'000, kRate)));
   EXPECT_GT(BestCorrelation(part.samples, Frames(signal, 4410, 4410 + 8820, 2), 2, 2048), 0.9);
+}
+
+// Every format the reader opens: a range starts on exactly the frame that a
+// decode of the whole file from its start (FFmpeg alone) has at that time,
+// whatever the decoder holds back (Windows Media Audio's first frames), the
+// encoder's priming (MP3, Opus), the container's time stamps (ASF's
+// milliseconds) or the decoder's state after a seek (MP3's bit reservoir).
+TEST_F(SyncReaderTest, RangesLandOnTheFramesOfADecodeFromTheStart) {
+  struct Case {
+    AudioCodec codec;
+    int rate, channels;
+  } cases[] = {
+      {AudioCodec::Wma, 44100, 2},  {AudioCodec::Wma, 22050, 1},    {AudioCodec::Flac, 44100, 2},
+      {AudioCodec::Wav, 22050, 2},  {AudioCodec::Wav8, 11025, 1},   {AudioCodec::Mp3, 44100, 2},
+      {AudioCodec::Mp3, 22050, 1},  {AudioCodec::Mp3, 8000, 1},     {AudioCodec::Vorbis, 44100, 2},
+      {AudioCodec::Vorbis, 22050, 1}, {AudioCodec::Opus, 48000, 2}, {AudioCodec::Opus, 48000, 1},
+  };
+  // Start and duration in ticks, in this order: forward, back, and back to the start.
+  const std::int64_t ranges[][2] = {{10'000'000, 5'000'000}, {5'000'000, 2'500'000}, {20'000'000, 0},
+                                    {13'370'000, 3'000'000}, {0, 4'000'000},         {10'000'000, 5'000'000},
+                                    {2'000'000, 10}};
+  for (const Case& c : cases) {
+    const fs::path path = Write("seek", c.codec, c.rate, c.channels, ChirpSignal(static_cast<std::size_t>(c.rate) * 3, c.channels, c.rate));
+    const DecodedAudio reference = DecodeAudioFile(path);
+    ASSERT_EQ(reference.rate, c.rate);
+    ComPtr<IWMSyncReader> reader = OpenReader(path);
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(std::string(FileExtension(c.codec)) + " " + std::to_string(c.rate) + " Hz x" +
+                   std::to_string(c.channels) + ", from " + std::to_string(r[0]) + " for " + std::to_string(r[1]));
+      ASSERT_EQ(reader->SetRange(static_cast<QWORD>(r[0]), r[1]), S_OK);
+      const Decoded got = ReadAll(reader.Get(), c.channels);
+      EXPECT_EQ(got.end, NS_E_NO_MORE_SAMPLES);
+      const std::int64_t from = FirstFrameAt(r[0], c.rate);
+      const std::int64_t to = r[1] == 0 ? static_cast<std::int64_t>(reference.Frames()) : FirstFrameAt(r[0] + r[1], c.rate);
+      EXPECT_EQ(static_cast<std::int64_t>(got.samples.size()) / c.channels, to - from);
+      // Opus's decoder state after its pre-roll is the one from the start to
+      // within rounding; every other decoder's is the same.
+      EXPECT_LE(LargestDifference(got.samples, reference.samples, from, c.channels), c.codec == AudioCodec::Opus ? 2 : 0);
+    }
+  }
 }
 
 TEST_F(SyncReaderTest, SetOutputPropsChangesRateAndChannelsOrRefusesTheFormat) {
@@ -397,6 +475,95 @@ TEST_F(SyncReaderTest, BadFilesAnswerAPublishedStatus) {
   EXPECT_EQ(reader->Open(unpaired), NS_E_FILE_NOT_FOUND);
   EXPECT_EQ(reader->Open(nullptr), E_POINTER);
   EXPECT_EQ(WMCreateSyncReader(nullptr, 0, nullptr), E_POINTER);
+}
+
+// Paths that name no regular file are refused at once, without waiting for
+// a writer that never comes (a FIFO) or reading without end (a device).
+TEST_F(SyncReaderTest, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
+  const fs::path fifo = *dir / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path socketPath = *dir / "socket.wav";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  for (const fs::path& path : {fifo, socketPath, fs::path("/dev/zero"), fs::path("/dev/null"), *dir}) {
+    SCOPED_TRACE(path.string());
+    auto opened = std::async(std::launch::async, [path] {
+      ComPtr<IWMSyncReader> reader;
+      EXPECT_EQ(WMCreateSyncReader(nullptr, 0, reader.put()), S_OK);
+      return reader->Open(path.u16string().c_str());
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open blocks";
+      // Lets a blocked open of the FIFO go on, so that the test can end.
+      const int writer = ::open(fifo.c_str(), O_WRONLY);
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(opened.get(), NS_E_FILE_NOT_FOUND);
+  }
+  ::close(listener);
+}
+
+// A header claims the stream's rate and channels; beyond 384 kHz or eight
+// channels (or at zero) the reader refuses the file when it opens, before
+// a resampler would be set up for it. Within, everything decodes.
+TEST_F(SyncReaderTest, StreamsBeyondTheRateAndChannelLimitsAreRefusedAtOpening) {
+  auto wave = [](std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                 std::size_t dataBytes) {
+    const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+    const std::string format = Riff::Le16(tag) + Riff::Le16(channels) + Riff::Le32(rate) +
+                               Riff::Le32(static_cast<std::uint32_t>(std::uint64_t{rate} * blockAlign)) +
+                               Riff::Le16(blockAlign) + Riff::Le16(bits);
+    std::string data(dataBytes, '\0');
+    for (std::size_t i = 0; i < dataBytes; ++i) data[i] = static_cast<char>(i * 37);
+    return Riff::Wave(Riff::Chunk("fmt ", format) + Riff::Chunk("data", data));
+  };
+  constexpr std::uint16_t kPcm = 1, kMuLaw = 7;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    HRESULT opens;
+    int channelsOut;
+  } cases[] = {
+      {"300-byte mu-law at 1,073,758,208 Hz", wave(kMuLaw, 1, 1'073'758'208u, 8, 256), NS_E_INVALID_DATA, 0},
+      {"384,001 Hz", wave(kPcm, 1, 384'001, 16, 4000), NS_E_INVALID_DATA, 0},
+      {"nine channels", wave(kPcm, 9, 44100, 16, 9 * 2 * 200), NS_E_INVALID_DATA, 0},
+      {"no channel", wave(kPcm, 0, 44100, 16, 400), NS_E_INVALID_DATA, 0},
+      {"384 kHz", wave(kPcm, 1, 384'000, 16, 4000), S_OK, 1},
+      {"eight channels", wave(kPcm, 8, 44100, 16, 8 * 2 * 200), S_OK, 2},
+      {"1 Hz", wave(kPcm, 1, 1, 16, 80), S_OK, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<IWMSyncReader> reader;
+    ASSERT_EQ(WMCreateSyncReader(nullptr, 0, reader.put()), S_OK);
+    const fs::path path = WriteBytes("limits.wav", c.bytes);
+    const HRESULT opened = reader->Open(path.u16string().c_str());
+    EXPECT_TRUE(opened == c.opens || (c.opens != S_OK && opened == NS_E_UNRECOGNIZED_STREAM_TYPE)) << std::hex << opened;
+    if (opened != S_OK) continue;
+    const Decoded all = ReadAll(reader.Get(), c.channelsOut);
+    EXPECT_EQ(all.end, NS_E_NO_MORE_SAMPLES);
+    EXPECT_FALSE(all.samples.empty());
+  }
+}
+
+// Every sample the reader hands out is of bounded size, however far the
+// stream is resampled: forty samples at 1 Hz are forty seconds at 44.1 kHz,
+// in pieces of at most 8192 frames.
+TEST_F(SyncReaderTest, SamplesComeInBoundedPieces) {
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += Riff::Le16(static_cast<std::uint16_t>(i * 1500));
+  const fs::path path = WriteBytes("slow.wav", Riff::Wave(Riff::Chunk("fmt ", Riff::PcmFormat(1, 1, 16)) +
+                                                          Riff::Chunk("data", data)));
+  ComPtr<IWMSyncReader> reader = OpenReader(path);
+  const Decoded all = ReadAll(reader.Get(), 1);
+  EXPECT_EQ(all.end, NS_E_NO_MORE_SAMPLES);
+  EXPECT_NEAR(static_cast<double>(all.samples.size()), 40 * 44100, 44100);
+  for (std::size_t frames : all.frames) EXPECT_LE(frames, 8192u);
 }
 
 TEST_F(SyncReaderTest, CallsNeedAnOpenFileAndOneAtATime) {
