@@ -1,5 +1,8 @@
 #include "HeadlessAudio.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Demo {
 
 using Orvane::AudioOutput;
@@ -8,7 +11,13 @@ HeadlessAudio::HeadlessAudio(const std::string& wavPath) : clock(AudioOutput::Us
 
 HeadlessAudio::~HeadlessAudio() { AudioOutput::UseSoundDevice(); }
 
+// No faster than real time: the streamed music is refilled by its player
+// thread, which watches the play cursor every few milliseconds and must
+// not be outrun.
 void HeadlessAudio::AdvanceFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  if (frames == 0) start = now;
+  std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000 * frames / SampleRate));
   clock->Advance(SampleRate / FramesPerSecond);
   frames += SampleRate / FramesPerSecond;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Sound for the headless run: the mix goes to a clock that the run advances
-// by exactly one frame's worth of samples per frame, so the recording lines
-// up with the frames and is the same on every run; the clock writes it to a
-// WAV file as it goes. Make it before the audio device, which opens the
+// by exactly one frame's worth of samples per frame, at most in real time,
+// so the recording lines up with the frames and is the same on every run;
+// the clock writes it to a WAV file as it goes. Make it before the audio device, which opens the
 // chosen output.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ class HeadlessAudio {
  private:
   std::shared_ptr<Orvane::AudioClock> clock;
   std::size_t frames = 0;
+  std::chrono::steady_clock::time_point start;
 };
 
 }  // namespace Demo

@@ -33,14 +33,14 @@ Session::Session(const std::string& title)
   }
   // Nor does it need its music.
   try {
-    if (sounds) pauseMusic = std::make_unique<PauseMusic>(sounds->Device(), *assets);
+    if (sounds) music = std::make_unique<Music>(sounds->Device(), *assets);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: playing without music: %s\n", e.what());
   }
 }
 
 Session::~Session() {
-  pauseMusic.reset();
+  music.reset();
   sounds.reset();
   scene.reset();
   hud.reset();
@@ -54,7 +54,7 @@ std::vector<GameEvent> Session::RunFrame(const Controls& controls, const std::st
     if (controls.effectsStep) sounds->ChangeEffectsVolume(controls.effectsStep);
   }
   std::vector<GameEvent> events = game.Update(controls, Step);
-  if (pauseMusic) pauseMusic->Follow(game.Paused());
+  if (music) music->Follow(game.Paused());
   if (sounds)
     for (const GameEvent& e : events) sounds->Play(e.kind);
 

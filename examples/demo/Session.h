@@ -10,7 +10,7 @@
 #include "Assets.h"
 #include "Game.h"
 #include "Hud.h"
-#include "PauseMusic.h"
+#include "Music.h"
 #include "Scene.h"
 #include "SoundEffects.h"
 #include "host/Form.h"
@@ -47,7 +47,7 @@ class Session {
   std::unique_ptr<Hud> hud;
   std::unique_ptr<Scene> scene;
   std::unique_ptr<SoundEffects> sounds;  // null when the sound cannot start
-  std::unique_ptr<PauseMusic> pauseMusic;  // null without sound or music
+  std::unique_ptr<Music> music;  // null without sound or music
   Game game{Seed};
 };
 

@@ -34,11 +34,9 @@ constexpr int SamplesPerFrame = 44100 / 60;
 constexpr int LaserFrames = 11;
 constexpr int ExplosionFrames = 42;
 constexpr int PickupFrames = 15;
-// The pause music is heard a tenth of a second after its start (the
-// synthesizer renders that far ahead of the mix), and its notes and reverb
-// die away within a second of its stop.
+// Music is heard a tenth of a second after its start (the synthesizer and
+// the streaming player work that far ahead of the mix).
 constexpr int MusicLatencyFrames = 6;
-constexpr int MusicReleaseFrames = 60;
 
 // The ship's rules: it starts at (320, 400) and flies 240 pixels a second,
 // 4 pixels a frame.
@@ -190,10 +188,9 @@ class DemoTest : public testing::Test {
                        [&](int s) { return frame >= s && frame < s + LaserFrames; });
   }
 
-  // Frames from the pause to the end of its music's release.
-  static bool MusicRings(int frame) {
-    return frame >= Demo::Script::Pauses[0] && frame < Demo::Script::Pauses[1] + MusicReleaseFrames;
-  }
+  // Frames with music: from the pause on (the pause piece, then the play
+  // track to the end).
+  static bool MusicRings(int frame) { return frame >= Demo::Script::Pauses[0]; }
 
   static inline fs::path* out = nullptr;
   static inline int status = -1;
@@ -321,6 +318,14 @@ TEST_F(DemoTest, PauseMusicPlaysWhilePaused) {
   const int heard = Demo::Script::Pauses[0] + MusicLatencyFrames;
   for (int frame = heard; frame < Demo::Script::Pauses[1]; ++frame) EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
   for (int frame = heard - 8; frame < Demo::Script::Pauses[0]; ++frame) EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
+}
+
+// When play goes on after the pause, the streamed play track takes over:
+// every frame from then to the end is heard.
+TEST_F(DemoTest, ThePlayTrackPlaysOnceThePauseEnds) {
+  const Mix mix = ReadWav(*out / "demo.wav");
+  for (int frame = Demo::Script::Pauses[1] + MusicLatencyFrames; frame < Demo::Script::Length; ++frame)
+    EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
 }
 
 }  // namespace
