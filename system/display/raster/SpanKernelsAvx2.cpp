@@ -1,7 +1,8 @@
 // The sprite span routines for AVX2: four pixels per vector of 16-bit
 // lanes, eight per 256-bit load, and hardware-gathered texel fetches. Everything
 // below the target switch is compiled for AVX2 and only reached when the
-// running CPU has it.
+// running CPU has it. Built on x86 only.
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -25,15 +26,19 @@ struct Isa {
   using V = __m256i;
   static constexpr int kPixels = 8;
   static V Zero() noexcept { return _mm256_setzero_si256(); }
-  static V Load(const std::uint32_t* p) noexcept { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(std::uint32_t* p, V v) noexcept { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static V Load(const void* p) noexcept { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, V v) noexcept { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   static V Or(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+  static V And(V a, V b) noexcept { return _mm256_and_si256(a, b); }
+  template <int N>
+  static V Shl32(V a) noexcept { return _mm256_slli_epi32(a, N); }
+  template <int N>
+  static V Shr32(V a) noexcept { return _mm256_srli_epi32(a, N); }
   static V Add16(V a, V b) noexcept { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm256_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm256_mullo_epi16(a, b); }
   static V MulHi16(V a, V b) noexcept { return _mm256_mulhi_epu16(a, b); }
   static V Min16(V a, V b) noexcept { return _mm256_min_epi16(a, b); }
-  static V Srl8(V a) noexcept { return _mm256_srli_epi16(a, 8); }
   static V Set16(int v) noexcept { return _mm256_set1_epi16(short(v)); }
   static V Set32(std::uint32_t v) noexcept { return _mm256_set1_epi32(int(v)); }
   static V Pattern16(const std::uint16_t (&c)[4]) noexcept {
@@ -52,11 +57,38 @@ struct Isa {
   }
   static V Live(int n) noexcept { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
   // Parts of a vector at the end of a span; lanes past n are not touched.
-  static V LoadPartial(const std::uint32_t* p, int n) noexcept {
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Live(n));
+  static V LoadPartial(const void* p, int n) noexcept {
+    return _mm256_maskload_epi32(static_cast<const int*>(p), Live(n));
   }
-  static void StorePartial(std::uint32_t* p, V v, int n) noexcept {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Live(n), v);
+  static void StorePartial(void* p, V v, int n) noexcept { _mm256_maskstore_epi32(static_cast<int*>(p), Live(n), v); }
+  // Each pixel's sum of its four lanes' signed products, in both its halves.
+  static V DotPixel16(V a, V b) noexcept {
+    const V pairs = _mm256_madd_epi16(a, b);
+    return _mm256_add_epi32(pairs, _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  }
+  // Signed 32-bit lanes into [0, high].
+  static V Clamp32(V a, int high) noexcept {
+    return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(high));
+  }
+  // R5G6B5 pixels, zero-extended to 32-bit lanes.
+  static V Load565(const void* p) noexcept { return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p))); }
+  static V Load565Partial(const void* p, int n) noexcept {
+    std::uint16_t padded[kPixels] = {};
+    std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
+    return Load565(padded);
+  }
+  // Narrowed channels (16-bit lanes, as the unpacks above leave them) as
+  // R5G6B5 pixels in the low half.
+  static V Pack565(V lo, V hi) noexcept {
+    const V place = _mm256_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0);
+    const V sums = _mm256_hadd_epi32(_mm256_madd_epi16(lo, place), _mm256_madd_epi16(hi, place));
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(sums, sums), _MM_SHUFFLE(3, 1, 2, 0));
+  }
+  static void Store565(void* p, V v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
+  static void Store565Partial(void* p, V v, int n) noexcept {
+    std::uint16_t padded[16];
+    Store(padded, v);
+    std::memcpy(p, padded, sizeof(std::uint16_t) * unsigned(n));
   }
   static bool AllAlphaZero(V pixels) noexcept {
     return _mm256_testz_si256(pixels, _mm256_set1_epi32(int(0xFF000000u))) != 0;
@@ -138,13 +170,9 @@ struct Isa {
 
 }  // namespace
 
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
-}
+SpanKernel Select(const SpanKind& kind) noexcept { return SelectFor<Isa>(kind); }
 
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
-}
+GatherKernel SelectGather(const SpanKind& kind) noexcept { return SelectGatherFor<Isa>(kind); }
 
 }  // namespace Orvane::System::Raster::Avx2
 
@@ -152,4 +180,5 @@ GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noe
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
+#endif
 #endif

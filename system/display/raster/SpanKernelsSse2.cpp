@@ -1,5 +1,6 @@
 // The sprite span routines for the x86-64 baseline (SSE2): two pixels per
-// vector of 16-bit lanes, four per 128-bit load.
+// vector of 16-bit lanes, four per 128-bit load. Built on x86 only.
+#if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -14,15 +15,19 @@ struct Isa {
   using V = __m128i;
   static constexpr int kPixels = 4;
   static V Zero() noexcept { return _mm_setzero_si128(); }
-  static V Load(const std::uint32_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void Store(std::uint32_t* p, V v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Load(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, V v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
   static V Or(V a, V b) noexcept { return _mm_or_si128(a, b); }
+  static V And(V a, V b) noexcept { return _mm_and_si128(a, b); }
+  template <int N>
+  static V Shl32(V a) noexcept { return _mm_slli_epi32(a, N); }
+  template <int N>
+  static V Shr32(V a) noexcept { return _mm_srli_epi32(a, N); }
   static V Add16(V a, V b) noexcept { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm_mullo_epi16(a, b); }
   static V MulHi16(V a, V b) noexcept { return _mm_mulhi_epu16(a, b); }
   static V Min16(V a, V b) noexcept { return _mm_min_epi16(a, b); }
-  static V Srl8(V a) noexcept { return _mm_srli_epi16(a, 8); }
   static V Set16(int v) noexcept { return _mm_set1_epi16(short(v)); }
   static V Set32(std::uint32_t v) noexcept { return _mm_set1_epi32(int(v)); }
   static V Pattern16(const std::uint16_t (&c)[4]) noexcept {
@@ -33,16 +38,54 @@ struct Isa {
   static V UnpackHi8(V a, V z) noexcept { return _mm_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm_packus_epi16(a, b); }
   static V BroadcastAlpha16(V a) noexcept { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+  // Each pixel's sum of its four lanes' signed products, in both its halves.
+  static V DotPixel16(V a, V b) noexcept {
+    const V pairs = _mm_madd_epi16(a, b);
+    return _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  }
+  // Signed 32-bit lanes into [0, high].
+  static V Clamp32(V a, int high) noexcept {
+    a = _mm_and_si128(a, _mm_cmpgt_epi32(a, _mm_setzero_si128()));
+    const V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(high));
+    return _mm_or_si128(_mm_andnot_si128(over, a), _mm_and_si128(over, _mm_set1_epi32(high)));
+  }
   // Parts of a vector at the end of a span, through a padded copy.
-  static V LoadPartial(const std::uint32_t* p, int n) noexcept {
+  static V LoadPartial(const void* p, int n) noexcept {
     std::uint32_t padded[kPixels] = {};
     std::memcpy(padded, p, sizeof(std::uint32_t) * unsigned(n));
     return Load(padded);
   }
-  static void StorePartial(std::uint32_t* p, V v, int n) noexcept {
+  static void StorePartial(void* p, V v, int n) noexcept {
     std::uint32_t padded[kPixels];
     Store(padded, v);
     std::memcpy(p, padded, sizeof(std::uint32_t) * unsigned(n));
+  }
+  // R5G6B5 pixels, zero-extended to 32-bit lanes.
+  static V Load565(const void* p) noexcept {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
+  static V Load565Partial(const void* p, int n) noexcept {
+    std::uint16_t padded[kPixels] = {};
+    std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
+    return Load565(padded);
+  }
+  // Narrowed channels (16-bit lanes; `lo` the first two pixels) as R5G6B5
+  // pixels in the low half.
+  static V Pack565(V lo, V hi) noexcept {
+    const V place = _mm_set_epi16(0, 2048, 32, 1, 0, 2048, 32, 1);
+    V a = _mm_madd_epi16(lo, place), b = _mm_madd_epi16(hi, place);
+    a = _mm_add_epi32(a, _mm_srli_epi64(a, 32));
+    b = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
+    V both = _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
+    // Values up to 0xFFFF: sign-extended, the signed pack keeps them.
+    both = _mm_srai_epi32(_mm_slli_epi32(both, 16), 16);
+    return _mm_packs_epi32(both, both);
+  }
+  static void Store565(void* p, V v) noexcept { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
+  static void Store565Partial(void* p, V v, int n) noexcept {
+    std::uint16_t padded[8];
+    Store(padded, v);
+    std::memcpy(p, padded, sizeof(std::uint16_t) * unsigned(n));
   }
   static bool AllAlphaZero(V pixels) noexcept {
     const V alpha = _mm_and_si128(pixels, _mm_set1_epi32(int(0xFF000000u)));
@@ -91,12 +134,9 @@ struct Isa {
 
 }  // namespace
 
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
-}
+SpanKernel Select(const SpanKind& kind) noexcept { return SelectFor<Isa>(kind); }
 
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
-}
+GatherKernel SelectGather(const SpanKind& kind) noexcept { return SelectGatherFor<Isa>(kind); }
 
 }  // namespace Orvane::System::Raster::Sse2
+#endif

@@ -31,7 +31,7 @@ struct SamplingCase {
 class HostileInputTest : public testing::Test {
  protected:
   void TearDown() override {
-    LimitSimd(SimdLevel::Avx2);
+    UseSimd(SimdLevel::Avx2);
     Rasterizer::ForceReference(false);
   }
 };
@@ -58,7 +58,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
   const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN};
   std::mt19937 rng(77);
-  for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2})
+  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2})
     for (const TextureCase& tc : textures)
       for (const SamplingCase& sc : samplings)
         for (const PixelFormat format : targetFormats) {
@@ -73,7 +73,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
             state.stages[st].minFilter = sc.minFilter;
             state.stages[st].borderColor = 0x80FF8000;
           }
-          LimitSimd(level);
+          UseSimd(level);
           FastAndReference targets(24, 20, format);
           targets.Prepare(state, ClipRect{2, 3, 22, 18});
           for (int draw = 0; draw < 40; ++draw) {

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <hwy/targets.h>
+
 #include "system/display/raster/Rasterizer.h"
+#include "system/display/raster/SpanKernels.h"
 
 namespace Orvane::System::Raster::Testing {
 
@@ -180,6 +183,21 @@ inline void UseGdiSource(RasterState& s) {
   s.pixel.destBlend = D3DBLEND_SRCALPHA;
   s.stages[2].alphaOp = D3DTOP_ADD;
   s.stages[2].alphaArg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+}
+
+// Lets the vector library's target detection report no more than `level`
+// (for the mixer and the rasterizer alike); SimdLevel::Avx2 restores what
+// the CPU has.
+inline void UseSimd(SimdLevel level) {
+  switch (level) {
+    case SimdLevel::Portable: hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR); break;
+    case SimdLevel::Sse2: hwy::SetSupportedTargetsForTest(HWY_SSSE3 | HWY_EMU128 | HWY_SCALAR); break;
+    case SimdLevel::Avx2: hwy::SetSupportedTargetsForTest(0); break;
+  }
+}
+
+inline const char* SimdName(SimdLevel level) {
+  return level == SimdLevel::Portable ? "Portable" : level == SimdLevel::Sse2 ? "Sse2" : "Avx2";
 }
 
 inline ClipRect Whole(const TestSurface& s) { return ClipRect{0, 0, s.Width(), s.Height()}; }
