@@ -19,21 +19,22 @@ struct SpanMath {
   // which is the high half of t * 257.
   static V Div255(V x) noexcept { return Isa::MulHi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257)); }
 
-  // R5G6B5 pixels (zero-extended to 32-bit lanes) as X8R8G8B8: each field
-  // widened by repeating its top bits.
-  static V Widen565(V p) noexcept {
-    const V low = Isa::And(Isa::template Shl32<3>(p), Isa::Set32(0x0700F8u));
-    const V green = Isa::And(Isa::template Shl32<5>(p), Isa::Set32(0xFC00u));
-    const V red = Isa::And(Isa::template Shl32<8>(p), Isa::Set32(0xF80000u));
-    const V blueTop = Isa::And(Isa::template Shr32<2>(p), Isa::Set32(0x07u));
-    const V greenTop = Isa::And(Isa::template Shr32<1>(p), Isa::Set32(0x0300u));
-    return Isa::Or(Isa::Or(Isa::Or(low, green), Isa::Or(red, blueTop)), Isa::Or(greenTop, Isa::Set32(0xFF000000u)));
+  // R5G6B5 pixels, each in all four 16-bit lanes of its pixel, as 8-bit
+  // channels (alpha 255): each field moved to the top of its lane, then
+  // widened by repeating its top bits, which is the high half of a product.
+  static V Widen565(V spread) noexcept {
+    const std::uint16_t lift[4] = {1 << 11, 1, 1, 0}, fields[4] = {0xF800, 0x07E0, 0xF800, 0},
+                        repeat[4] = {264, 8320, 264, 0}, alpha[4] = {0, 0, 0, 255};
+    const V field = Isa::And(Isa::Mul16(spread, Isa::Pattern16(lift)), Isa::Pattern16(fields));
+    return Isa::Or(Isa::MulHi16(field, Isa::Pattern16(repeat)), Isa::Pattern16(alpha));
   }
 
-  // Channels (16-bit lanes, 0..255) narrowed to 5, 6 and 5 bits with rounding.
+  // Channels (16-bit lanes, 0..255) narrowed to 5, 6 and 5 bits with
+  // rounding: round(c * 31 / 255) is the high half of (c + 4) * 7971, and
+  // round(c * 63 / 255) that of (c + 2) * 16192, for every c.
   static V Narrow565(V c) noexcept {
-    const std::uint16_t tops[4] = {31, 63, 31, 0};
-    return Div255(Isa::Mul16(c, Isa::Pattern16(tops)));
+    const std::uint16_t bias[4] = {4, 2, 4, 0}, scale[4] = {7971, 16192, 7971, 0};
+    return Isa::MulHi16(Isa::Add16(c, Isa::Pattern16(bias)), Isa::Pattern16(scale));
   }
 };
 
@@ -52,36 +53,36 @@ struct SpanRoutine {
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
           constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
       if constexpr (Grey) {
-        // The alpha lane passes through the mix unchanged and weighs nothing.
-        const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 255};
+        // The alpha lane mixes to 0 and weighs nothing. The sum over the
+        // channels of (2 * mixed - 255) * weight is that of mixed * 2 * weight
+        // less 255 times the weights' sum.
+        const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 0};
         const std::uint16_t add[4] = {p.mix[1], p.mix[1], p.mix[1], 0};
-        const std::uint16_t weights[4] = {std::uint16_t(p.weight[0]), std::uint16_t(p.weight[1]),
-                                          std::uint16_t(p.weight[2]), 0};
-        const std::uint16_t alphaLane[4] = {0, 0, 0, 0xFFFF}, colourLanes[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
+        const std::uint16_t weights[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[1]),
+                                          std::uint16_t(2 * p.weight[2]), 0};
         mixScale = Isa::Pattern16(scale);
         mixAdd = Isa::Pattern16(add);
         weight = Isa::Pattern16(weights);
-        alpha = Isa::Pattern16(alphaLane);
-        colour = Isa::Pattern16(colourLanes);
+        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2])));
       }
     }
     V m, k, limit, texelOr, constant;
-    V mixScale{}, mixAdd{}, weight{}, alpha{}, colour{};
+    V mixScale{}, mixAdd{}, weight{}, centre{};
     bool shortcuts, opaqueShortcut;
   };
 
-  // Texels (16-bit lanes) with each colour channel replaced by their grey.
-  static V ToGrey(V t, const Constants& c) noexcept {
-    const V mixed = M::Div255(Isa::Add16(Isa::Mul16(t, c.mixScale), c.mixAdd));
-    const V centred = Isa::Sub16(Isa::Add16(mixed, mixed), Isa::Set16(255));
-    // Each pixel's sum in both of its 32-bit halves, then g in their low lanes.
-    const V grey = M::Div255(Isa::Clamp32(Isa::DotPixel16(centred, c.weight), 255 * 255));
-    const V spread = Isa::Or(grey, Isa::template Shl32<16>(grey));
-    return Isa::Or(Isa::And(spread, c.colour), Isa::And(t, c.alpha));
+  // Texels with each colour channel replaced by their grey.
+  static V GreyTexels(V t, const Constants& c) noexcept {
+    const V zero = Isa::Zero();
+    auto mix = [&](V half) { return M::Div255(Isa::Add16(Isa::Mul16(half, c.mixScale), c.mixAdd)); };
+    const V sums = Isa::Sub32(Isa::MaddPixels(mix(Isa::UnpackLo8(t, zero)), mix(Isa::UnpackHi8(t, zero)), c.weight),
+                              c.centre);
+    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
+    const V grey = M::Div255(Isa::Clamp32(sums, 255 * 255));
+    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
   }
 
   static V Shade(V texels16, const Constants& c) noexcept {
-    if constexpr (Grey) texels16 = ToGrey(texels16, c);
     const V product = M::Div255(Isa::Mul16(texels16, c.m));
     if constexpr (Addend)
       return Isa::Min16(Isa::Add16(product, c.k), c.limit);
@@ -102,22 +103,30 @@ struct SpanRoutine {
     }
   }
 
-  // The target's pixels as 32-bit ones.
+  // The target's pixels as 8-bit channels in 16-bit lanes, halved as
+  // UnpackLo8 and UnpackHi8 halve 32-bit pixels.
   template <bool Whole>
-  static V LoadTarget(const std::uint8_t* dst, int count) noexcept {
-    if constexpr (Target == SpanTarget::Rgb565)
-      return M::Widen565(Whole ? Isa::Load565(dst) : Isa::Load565Partial(dst, count));
-    else if constexpr (Whole)
-      return Isa::Load(dst);
-    else
-      return Isa::LoadPartial(dst, count);
+  static void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
+    if constexpr (Target == SpanTarget::Rgb565) {
+      if constexpr (Whole)
+        Isa::Spread565(dst, lo, hi);
+      else
+        Isa::Spread565Partial(dst, count, lo, hi);
+      lo = M::Widen565(lo);
+      hi = M::Widen565(hi);
+    } else {
+      const V d = Whole ? Isa::Load(dst) : Isa::LoadPartial(dst, count);
+      lo = Isa::UnpackLo8(d, Isa::Zero());
+      hi = Isa::UnpackHi8(d, Isa::Zero());
+    }
   }
 
   // Stores the colours (16-bit lanes: `lo` the first half of the pixels).
   template <bool Whole>
   static void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
-      const V packed = Isa::Pack565(M::Narrow565(lo), M::Narrow565(hi));
+      const std::uint16_t place[4] = {1, 1 << 5, 1 << 11, 0};
+      const V packed = Isa::PackLow16(Isa::MaddPixels(M::Narrow565(lo), M::Narrow565(hi), Isa::Pattern16(place)));
       if constexpr (Whole)
         Isa::Store565(dst, packed);
       else
@@ -159,14 +168,16 @@ struct SpanRoutine {
           opaque = c.opaqueShortcut && Isa::AllAlphaFull(t);
         }
       }
+      if constexpr (Grey) t = GreyTexels(t, c);
       lo = Shade(Isa::UnpackLo8(t, zero), c);
       hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
     if constexpr (Blend != SpanBlend::Replace) {
       if (!opaque) {
-        const V d = LoadTarget<Whole>(dst, count);
-        lo = Combine(lo, Isa::UnpackLo8(d, zero));
-        hi = Combine(hi, Isa::UnpackHi8(d, zero));
+        V dlo, dhi;
+        LoadTarget<Whole>(dst, count, dlo, dhi);
+        lo = Combine(lo, dlo);
+        hi = Combine(hi, dhi);
       }
     }
     StoreTarget<Whole>(dst, lo, hi, count);

@@ -30,10 +30,6 @@ struct Isa {
   static void Store(void* p, V v) noexcept { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   static V Or(V a, V b) noexcept { return _mm256_or_si256(a, b); }
   static V And(V a, V b) noexcept { return _mm256_and_si256(a, b); }
-  template <int N>
-  static V Shl32(V a) noexcept { return _mm256_slli_epi32(a, N); }
-  template <int N>
-  static V Shr32(V a) noexcept { return _mm256_srli_epi32(a, N); }
   static V Add16(V a, V b) noexcept { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm256_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm256_mullo_epi16(a, b); }
@@ -61,28 +57,37 @@ struct Isa {
     return _mm256_maskload_epi32(static_cast<const int*>(p), Live(n));
   }
   static void StorePartial(void* p, V v, int n) noexcept { _mm256_maskstore_epi32(static_cast<int*>(p), Live(n), v); }
-  // Each pixel's sum of its four lanes' signed products, in both its halves.
-  static V DotPixel16(V a, V b) noexcept {
-    const V pairs = _mm256_madd_epi16(a, b);
-    return _mm256_add_epi32(pairs, _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  static V Sub32(V a, V b) noexcept { return _mm256_sub_epi32(a, b); }
+  // Each pixel's sum of its four lanes' signed products with w, as 32-bit
+  // lanes in pixel order (the halves as the unpacks above leave them).
+  static V MaddPixels(V lo, V hi, V w) noexcept {
+    return _mm256_hadd_epi32(_mm256_madd_epi16(lo, w), _mm256_madd_epi16(hi, w));
   }
   // Signed 32-bit lanes into [0, high].
   static V Clamp32(V a, int high) noexcept {
     return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(high));
   }
-  // R5G6B5 pixels, zero-extended to 32-bit lanes.
-  static V Load565(const void* p) noexcept { return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p))); }
-  static V Load565Partial(const void* p, int n) noexcept {
+  // 32-bit lanes below 256: the value in each of the three low bytes.
+  static V Grey3(V g) noexcept {
+    return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1,
+                                                   4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1));
+  }
+  // Eight R5G6B5 pixels, each in the four 16-bit lanes of its pixel.
+  static void Spread565(const void* p, V& lo, V& hi) noexcept {
+    const V pixels = _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+    lo = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9,
+                                                      8, 9, 10, 11, 10, 11, 10, 11, 10, 11));
+    hi = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13,
+                                                      12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
     std::uint16_t padded[kPixels] = {};
     std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
-    return Load565(padded);
+    Spread565(padded, lo, hi);
   }
-  // Narrowed channels (16-bit lanes, as the unpacks above leave them) as
-  // R5G6B5 pixels in the low half.
-  static V Pack565(V lo, V hi) noexcept {
-    const V place = _mm256_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0);
-    const V sums = _mm256_hadd_epi32(_mm256_madd_epi16(lo, place), _mm256_madd_epi16(hi, place));
-    return _mm256_permute4x64_epi64(_mm256_packus_epi32(sums, sums), _MM_SHUFFLE(3, 1, 2, 0));
+  // 32-bit lanes below 0x10000 as 16-bit values in the low half.
+  static V PackLow16(V v) noexcept {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
   }
   static void Store565(void* p, V v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
   static void Store565Partial(void* p, V v, int n) noexcept {

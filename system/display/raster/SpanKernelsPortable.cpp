@@ -56,13 +56,8 @@ struct Isa {
 
   static V Or(const V& a, const V& b) noexcept { return Map<std::uint32_t>(a, b, [](auto x, auto y) { return x | y; }); }
   static V And(const V& a, const V& b) noexcept { return Map<std::uint32_t>(a, b, [](auto x, auto y) { return x & y; }); }
-  template <int N>
-  static V Shl32(const V& a) noexcept {
-    return Map<std::uint32_t>(a, a, [](std::uint32_t x, std::uint32_t) { return x << N; });
-  }
-  template <int N>
-  static V Shr32(const V& a) noexcept {
-    return Map<std::uint32_t>(a, a, [](std::uint32_t x, std::uint32_t) { return x >> N; });
+  static V Sub32(const V& a, const V& b) noexcept {
+    return Map<std::uint32_t>(a, b, [](std::uint32_t x, std::uint32_t y) { return x - y; });
   }
   static V Add16(const V& a, const V& b) noexcept {
     return Map<std::uint16_t>(a, b, [](std::uint16_t x, std::uint16_t y) { return std::uint32_t(x) + y; });
@@ -122,14 +117,14 @@ struct Isa {
   static bool AllAlphaFull(const V& pixels) noexcept {
     return (pixels.bytes[3] & pixels.bytes[7] & pixels.bytes[11] & pixels.bytes[15]) == 0xFF;
   }
-  // Each pixel's sum of its four lanes' signed products, in both its halves.
-  static V DotPixel16(const V& a, const V& b) noexcept {
-    const Lanes<std::int16_t> x = As<std::int16_t>(a), y = As<std::int16_t>(b);
-    Lanes<std::int32_t> sums;
-    for (std::size_t pixel = 0; pixel < 2; ++pixel) {
-      std::int32_t sum = 0;
-      for (std::size_t i = 4 * pixel; i < 4 * pixel + 4; ++i) sum += std::int32_t(x[i]) * y[i];
-      sums[2 * pixel] = sums[2 * pixel + 1] = sum;
+  // Each pixel's sum of its four lanes' signed products with w, as 32-bit
+  // lanes in pixel order (`lo` the first two pixels).
+  static V MaddPixels(const V& lo, const V& hi, const V& w) noexcept {
+    const Lanes<std::int16_t> weights = As<std::int16_t>(w);
+    Lanes<std::int32_t> sums{};
+    for (std::size_t half = 0; half < 2; ++half) {
+      const Lanes<std::int16_t> x = As<std::int16_t>(half == 0 ? lo : hi);
+      for (std::size_t i = 0; i < x.size(); ++i) sums[2 * half + i / 4] += std::int32_t(x[i]) * weights[i];
     }
     return From(sums);
   }
@@ -138,28 +133,32 @@ struct Isa {
     for (auto& lane : lanes) lane = std::clamp(lane, 0, high);
     return From(lanes);
   }
-  static V Load565(const void* p) noexcept {
+  // 32-bit lanes below 256: the value in each of the three low bytes.
+  static V Grey3(const V& g) noexcept {
+    return Map<std::uint32_t>(g, g, [](std::uint32_t x, std::uint32_t) { return x * 0x010101u; });
+  }
+  // Four R5G6B5 pixels, each in the four 16-bit lanes of its pixel.
+  static void Spread565(const void* p, V& lo, V& hi) noexcept {
     std::uint16_t pixels[kPixels];
     std::memcpy(pixels, p, sizeof pixels);
-    Lanes<std::uint32_t> lanes;
-    for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i] = pixels[i];
-    return From(lanes);
+    Lanes<std::uint16_t> a, b;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      a[i] = pixels[i / 4];
+      b[i] = pixels[2 + i / 4];
+    }
+    lo = From(a);
+    hi = From(b);
   }
-  static V Load565Partial(const void* p, int n) noexcept {
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
     std::uint16_t padded[kPixels] = {};
     std::memcpy(padded, p, sizeof(std::uint16_t) * std::size_t(n));
-    return Load565(padded);
+    Spread565(padded, lo, hi);
   }
-  // Narrowed channels (16-bit lanes; `lo` the first two pixels) as R5G6B5
-  // pixels in the first eight bytes.
-  static V Pack565(const V& lo, const V& hi) noexcept {
+  // 32-bit lanes below 0x10000 as 16-bit values in the first eight bytes.
+  static V PackLow16(const V& v) noexcept {
+    const Lanes<std::uint32_t> x = As<std::uint32_t>(v);
     Lanes<std::uint16_t> out{};
-    for (std::size_t half = 0; half < 2; ++half) {
-      const Lanes<std::uint16_t> c = As<std::uint16_t>(half == 0 ? lo : hi);
-      for (std::size_t pixel = 0; pixel < 2; ++pixel)
-        out[2 * half + pixel] =
-            std::uint16_t(c[4 * pixel] | c[4 * pixel + 1] << 5 | c[4 * pixel + 2] << 11);
-    }
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = std::uint16_t(x[i]);
     return From(out);
   }
   static void Store565(void* p, const V& v) noexcept { std::memcpy(p, v.bytes, 2 * kPixels); }

@@ -19,10 +19,6 @@ struct Isa {
   static void Store(void* p, V v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
   static V Or(V a, V b) noexcept { return _mm_or_si128(a, b); }
   static V And(V a, V b) noexcept { return _mm_and_si128(a, b); }
-  template <int N>
-  static V Shl32(V a) noexcept { return _mm_slli_epi32(a, N); }
-  template <int N>
-  static V Shr32(V a) noexcept { return _mm_srli_epi32(a, N); }
   static V Add16(V a, V b) noexcept { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm_mullo_epi16(a, b); }
@@ -38,10 +34,13 @@ struct Isa {
   static V UnpackHi8(V a, V z) noexcept { return _mm_unpackhi_epi8(a, z); }
   static V PackUs16(V a, V b) noexcept { return _mm_packus_epi16(a, b); }
   static V BroadcastAlpha16(V a) noexcept { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
-  // Each pixel's sum of its four lanes' signed products, in both its halves.
-  static V DotPixel16(V a, V b) noexcept {
-    const V pairs = _mm_madd_epi16(a, b);
-    return _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  static V Sub32(V a, V b) noexcept { return _mm_sub_epi32(a, b); }
+  // Each pixel's sum of its four lanes' signed products with w, as 32-bit
+  // lanes in pixel order (`lo` the first two pixels).
+  static V MaddPixels(V lo, V hi, V w) noexcept {
+    const V a = _mm_shuffle_epi32(_mm_madd_epi16(lo, w), _MM_SHUFFLE(3, 1, 2, 0));
+    const V b = _mm_shuffle_epi32(_mm_madd_epi16(hi, w), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
   }
   // Signed 32-bit lanes into [0, high].
   static V Clamp32(V a, int high) noexcept {
@@ -49,6 +48,8 @@ struct Isa {
     const V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(high));
     return _mm_or_si128(_mm_andnot_si128(over, a), _mm_and_si128(over, _mm_set1_epi32(high)));
   }
+  // 32-bit lanes below 256: the value in each of the three low bytes.
+  static V Grey3(V g) noexcept { return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16)); }
   // Parts of a vector at the end of a span, through a padded copy.
   static V LoadPartial(const void* p, int n) noexcept {
     std::uint32_t padded[kPixels] = {};
@@ -60,26 +61,23 @@ struct Isa {
     Store(padded, v);
     std::memcpy(p, padded, sizeof(std::uint32_t) * unsigned(n));
   }
-  // R5G6B5 pixels, zero-extended to 32-bit lanes.
-  static V Load565(const void* p) noexcept {
-    return _mm_unpacklo_epi16(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_setzero_si128());
+  // Four R5G6B5 pixels, each in the four 16-bit lanes of its pixel.
+  static void Spread565(const void* p, V& lo, V& hi) noexcept {
+    const V pixels = _mm_loadl_epi64(static_cast<const __m128i*>(p));
+    const V twice = _mm_unpacklo_epi16(pixels, pixels);
+    lo = _mm_unpacklo_epi32(twice, twice);
+    hi = _mm_unpackhi_epi32(twice, twice);
   }
-  static V Load565Partial(const void* p, int n) noexcept {
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
     std::uint16_t padded[kPixels] = {};
     std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
-    return Load565(padded);
+    Spread565(padded, lo, hi);
   }
-  // Narrowed channels (16-bit lanes; `lo` the first two pixels) as R5G6B5
-  // pixels in the low half.
-  static V Pack565(V lo, V hi) noexcept {
-    const V place = _mm_set_epi16(0, 2048, 32, 1, 0, 2048, 32, 1);
-    V a = _mm_madd_epi16(lo, place), b = _mm_madd_epi16(hi, place);
-    a = _mm_add_epi32(a, _mm_srli_epi64(a, 32));
-    b = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
-    V both = _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
-    // Values up to 0xFFFF: sign-extended, the signed pack keeps them.
-    both = _mm_srai_epi32(_mm_slli_epi32(both, 16), 16);
-    return _mm_packs_epi32(both, both);
+  // 32-bit lanes below 0x10000 as 16-bit values in the low half.
+  static V PackLow16(V v) noexcept {
+    // Sign-extended, the signed pack keeps them.
+    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(v, v);
   }
   static void Store565(void* p, V v) noexcept { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
   static void Store565Partial(void* p, V v, int n) noexcept {
