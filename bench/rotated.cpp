@@ -23,7 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 // The limit peer: per pixel, step u and v in 16.16 fixed point, fetch with
 // wrap-around, modulate by a colour, blend source-over.
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #define AFFINE_TARGET __attribute__((target("avx2"), optimize("O3")))
 #else
 #define AFFINE_TARGET __attribute__((optimize("O3")))

@@ -5,7 +5,7 @@
 namespace Orvane::System::Raster {
 
 SimdLevel ActiveSimd() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
   // The same detection that picks the mixer's code; a test that narrows it
   // (hwy::SetSupportedTargetsForTest) narrows both. Without any x86 target
   // left in it, the plain routines run.
@@ -18,7 +18,7 @@ SimdLevel ActiveSimd() noexcept {
 
 SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
   switch (ActiveSimd()) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     case SimdLevel::Avx2: return Avx2::Select(kind);
     case SimdLevel::Sse2: return Sse2::Select(kind);
 #endif
@@ -28,7 +28,7 @@ SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
 
 GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept {
   switch (ActiveSimd()) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     case SimdLevel::Avx2: return Avx2::SelectGather(kind);
     case SimdLevel::Sse2: return Sse2::SelectGather(kind);
 #endif

@@ -1,8 +1,8 @@
 // The sprite span routines for AVX2: four pixels per vector of 16-bit
 // lanes, eight per 256-bit load, and hardware-gathered texel fetches. Everything
 // below the target switch is compiled for AVX2 and only reached when the
-// running CPU has it. Built on x86 only.
-#if defined(__x86_64__) || defined(__i386__)
+// running CPU has it. Built on x86-64 only.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The sprite span routines for the x86-64 baseline (SSE2): two pixels per
-// vector of 16-bit lanes, four per 128-bit load. Built on x86 only.
-#if defined(__x86_64__) || defined(__i386__)
+// vector of 16-bit lanes, four per 128-bit load. Built on x86-64 only.
+#if defined(__x86_64__)
 #include <emmintrin.h>
 
 #include <cstdint>
