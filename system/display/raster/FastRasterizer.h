@@ -19,6 +19,9 @@ namespace Orvane::System::Raster {
 class FastRasterizer {
  public:
   void Prepare(const RasterState& state, const StageSpaces& spaces, PixelFormat targetFormat) noexcept;
+  // Whether the settings Prepare saw run on the span routines (for
+  // triangles of one colour); false: every span runs the pixel pipeline.
+  bool UsesSpanRoutines() const noexcept { return vectorizable_; }
 
   void DrawTriangle(const Triangle& triangle, const PixelView& target) noexcept;
   // Two triangles, row by row, each row of the first before that of the

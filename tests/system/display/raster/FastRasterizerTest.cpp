@@ -282,6 +282,30 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
   }
 }
 
+// Every state the graphic device sets (its untextured default, a texture
+// source, the monotone mode, a GDI texture source) onto every target it
+// draws on, with either texture format, runs on the span routines rather
+// than the pixel pipeline.
+TEST(FastRasterizerRoutines, EveryLibraryStateRunsOnTheSpanRoutines) {
+  StageSpaces spaces;
+  for (int stage = 0; stage < 3; ++stage) spaces.of[stage] = 0;
+  for (const PixelFormat textureFormat : {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8}) {
+    TestSurface texture(16, 16, textureFormat);
+    for (const Block block : {Block::Default, Block::Texture, Block::Monotone})
+      for (const bool gdi : {false, true})
+        for (const PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5}) {
+          RasterState state = block == Block::Default ? FixedState() : SourceState(block, texture.View());
+          if (block == Block::Default) ApplyBlock(state, Block::Default);
+          if (gdi) UseGdiSource(state);
+          FastRasterizer fast;
+          fast.Prepare(state, block == Block::Default ? StageSpaces{} : spaces, target);
+          EXPECT_TRUE(fast.UsesSpanRoutines()) << "block " << int(block) << (gdi ? ", GDI source" : "")
+                                               << ", target format " << int(target) << ", texture format "
+                                               << int(textureFormat);
+        }
+  }
+}
+
 // Portable: the plain routines that non-x86 builds run.
 INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest,
                          testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2),
