@@ -80,8 +80,9 @@ class RowWalker {
     }
   }
 
-  // The pixels [x0, x1] of the next row (x1 < x0: none).
-  std::pair<int, int> Next() noexcept {
+  // The pixels [x0, x1] of the next row (x1 < x0: none). Inlined into the
+  // row loops, which call it once a row.
+  __attribute__((always_inline)) std::pair<int, int> Next() noexcept {
     std::int64_t x0 = minX_, x1 = maxX_;
     for (int i = 0; i < lowerCount_; ++i) {
       x0 = std::max(x0, lower_[i].Ceil());
