@@ -276,6 +276,7 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
     p.mix[0] = std::uint16_t(factor[kAlpha]);
     p.mix[1] = std::uint16_t(d[kAlpha] * (255 - factor[kAlpha]));
     for (int ch = 0; ch < 3; ++ch) p.weight[ch] = std::int16_t(2 * factor[ch] - 255);
+    p.weight[kAlpha] = 0;
   }
   p.texelOr = 0;
   if (textured_ && state_->stages[textureStage_].texture.format == PixelFormat::X8R8G8B8) p.texelOr = 0xFF000000u;

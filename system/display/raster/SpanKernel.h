@@ -59,11 +59,11 @@ struct SpanRoutine {
         const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 0};
         const std::uint16_t add[4] = {p.mix[1], p.mix[1], p.mix[1], 0};
         const std::uint16_t weights[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[1]),
-                                          std::uint16_t(2 * p.weight[2]), 0};
+                                          std::uint16_t(2 * p.weight[2]), std::uint16_t(2 * p.weight[3])};
         mixScale = Isa::Pattern16(scale);
         mixAdd = Isa::Pattern16(add);
         weight = Isa::Pattern16(weights);
-        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2])));
+        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2] + p.weight[3])));
       }
     }
     V m, k, limit, texelOr, constant;

@@ -8,6 +8,7 @@
 // chosen on the running CPU.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Orvane::System::Raster {
 
@@ -27,10 +28,13 @@ struct SpanParams {
   std::uint32_t texelOr;  // ORed into each texel (0xFF000000 for X8R8G8B8 textures)
   // Grey spans: each colour channel c of a texel becomes
   // round((c * mix[0] + mix[1]) / 255), and the grey is the saturated
-  // round(sum over B, G, R of (2c - 255) * weight / 255), never below 0.
+  // round(sum over the channels of (2c - 255) * weight / 255), never below 0.
   std::uint16_t mix[2];
-  std::int16_t weight[3];  // -255..255
+  std::int16_t weight[4];  // B, G, R: -255..255; A: 0
 };
+// Compared byte for byte (whether two triangles share a routine), so
+// without padding.
+static_assert(std::has_unique_object_representations_v<SpanParams>);
 
 // rows spans of n pixels: dst the target pixels of the first, texels its
 // n texels (unused when untextured); the next span starts dstPitch and
