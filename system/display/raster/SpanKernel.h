@@ -142,8 +142,8 @@ struct SpanRoutine {
   }
 
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
-  // transparent texels leaves the target as it is, and (with a factor of
-  // 255) a block of opaque texels replaces it; both exactly.
+  // transparent texels and (with a factor of 255) one of opaque texels
+  // either leave the target as it is or replace it, exactly.
   // Whole: kPixels pixels; otherwise the `count` at the end of a span.
   // `t` holds the block's texels (unused when untextured).
   template <bool Whole>
@@ -151,12 +151,15 @@ struct SpanRoutine {
                                                           const Constants& c) noexcept {
     const V zero = Isa::Zero();
     V lo = c.constant, hi = c.constant;
-    bool opaque = false;
+    bool replaces = false;
     if constexpr (Textured) {
       t = Isa::Or(t, c.texelOr);
-      if constexpr (Blend == SpanBlend::SourceOver) {
+      if constexpr (Blend != SpanBlend::Replace) {
         if (c.shortcuts) {
-          if (Isa::AllAlphaZero(t)) {
+          // Source-over keeps the target under transparent texels and
+          // replaces it under opaque ones; the inverse blend the other way.
+          constexpr bool over = Blend == SpanBlend::SourceOver;
+          if (over ? Isa::AllAlphaZero(t) : c.opaqueShortcut && Isa::AllAlphaFull(t)) {
             if constexpr (Target == SpanTarget::Xrgb32) {
               if constexpr (Whole)
                 Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
@@ -165,7 +168,7 @@ struct SpanRoutine {
             }
             return;
           }
-          opaque = c.opaqueShortcut && Isa::AllAlphaFull(t);
+          replaces = over ? c.opaqueShortcut && Isa::AllAlphaFull(t) : Isa::AllAlphaZero(t);
         }
       }
       if constexpr (Grey) t = GreyTexels(t, c);
@@ -173,7 +176,7 @@ struct SpanRoutine {
       hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
     if constexpr (Blend != SpanBlend::Replace) {
-      if (!opaque) {
+      if (!replaces) {
         V dlo, dhi;
         LoadTarget<Whole>(dst, count, dlo, dhi);
         lo = Combine(lo, dlo);

@@ -231,12 +231,23 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     const bool powerOfTwo = m.Chance(60);
     const int texW = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40), texH = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40);
     TestSurface texture(texW, texH, m.Pick(textureFormats));
+    // Scattered alphas, or runs of clear, opaque and partly clear texels (a
+    // keyed sprite's), which the routines take short cuts through.
+    const bool runs = m.Chance(50);
     for (int y = 0; y < texH; ++y)
-      for (int x = 0; x < texW; ++x) texture.Set(x, y, m.Chance(30) ? m.Bits() & 0x00FFFFFFu : m.Colour());
+      for (int x = 0; x < texW; ++x) {
+        const std::uint32_t colour = m.Colour(), alphas[3] = {0, 0xFF000000u, colour & 0xFF000000u};
+        texture.Set(x, y, runs ? (colour & 0x00FFFFFFu) | alphas[(x / 8 + y) % 3]
+                               : m.Chance(30) ? m.Bits() & 0x00FFFFFFu : colour);
+      }
     RasterState state = FixedState();
     ApplyBlock(state, m.Chance(30) ? Block::Monotone : Block::Texture);
     BindSource(state, texture.View());
     if (m.Chance(25)) UseGdiSource(state);
+    if (m.Chance(15)) {  // the inverse blend without the GDI source's alpha
+      state.pixel.srcBlend = D3DBLEND_INVSRCALPHA;
+      state.pixel.destBlend = D3DBLEND_SRCALPHA;
+    }
     if (m.Chance(20)) state.pixel.textureFactor = m.Colour();
     if (m.Chance(30)) state.pixel.specularEnable = false;
     if (m.Chance(15)) state.pixel.alphaBlendEnable = false;
