@@ -65,7 +65,9 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
           TestSurface texture(tc.width, tc.height, tc.format);
           for (int y = 0; y < tc.height; ++y)
             for (int x = 0; x < tc.width; ++x) texture.Set(x, y, std::uint32_t(rng()));
-          RasterState state = SourceState(Block::Texture, texture.View());
+          // The library's texture and monotone states, sometimes for a GDI texture.
+          RasterState state = SourceState(rng() % 3 == 0 ? Block::Monotone : Block::Texture, texture.View());
+          if (rng() % 4 == 0) UseGdiSource(state);
           state.pixel.cullMode = D3DCULL_NONE;
           for (int st = 0; st < 3; ++st) {
             state.stages[st].addressU = state.stages[st].addressV = sc.address;
