@@ -10,7 +10,8 @@ SimdLevel ActiveSimd() noexcept {
   // (hwy::SetSupportedTargetsForTest) narrows both. Without any x86 target
   // left in it, the plain routines run.
   const std::int64_t targets = hwy::SupportedTargets();
-  if (targets & (HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL)) return SimdLevel::Avx2;
+  if (targets & (HWY_AVX3 | HWY_AVX3_DL)) return SimdLevel::Avx512;
+  if (targets & HWY_AVX2) return SimdLevel::Avx2;
   if (targets & (HWY_SSE4 | HWY_SSSE3)) return SimdLevel::Sse2;
 #endif
   return SimdLevel::Portable;
@@ -19,6 +20,7 @@ SimdLevel ActiveSimd() noexcept {
 SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
   switch (ActiveSimd()) {
 #if defined(__x86_64__)
+    case SimdLevel::Avx512: return Avx512::Select(kind);
     case SimdLevel::Avx2: return Avx2::Select(kind);
     case SimdLevel::Sse2: return Sse2::Select(kind);
 #endif
@@ -29,6 +31,7 @@ SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
 GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept {
   switch (ActiveSimd()) {
 #if defined(__x86_64__)
+    case SimdLevel::Avx512: return Avx512::SelectGather(kind);
     case SimdLevel::Avx2: return Avx2::SelectGather(kind);
     case SimdLevel::Sse2: return Sse2::SelectGather(kind);
 #endif

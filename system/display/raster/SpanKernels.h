@@ -4,8 +4,8 @@
 // followed by one of three blends with the target, where m and k are fixed
 // per triangle (see FastRasterizer). A grey span first turns each texel's
 // colour into one grey (the monotone mode's texture stages). Routines exist
-// in plain C++ (any CPU), for SSE2 (the x86-64 baseline) and for AVX2,
-// chosen on the running CPU.
+// in plain C++ (any CPU), for SSE2 (the x86-64 baseline), AVX2 and
+// AVX-512, chosen on the running CPU.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -53,7 +53,7 @@ struct SpanKind {
 };
 
 // Portable: the plain C++ routines, on any CPU.
-enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2 };
+enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512 };
 
 // The best level the running CPU offers, as the vector library's target
 // detection (which also chooses the sound mixer's code) reports it. A
@@ -108,5 +108,9 @@ namespace Avx2 {
 SpanKernel Select(const SpanKind& kind) noexcept;
 GatherKernel SelectGather(const SpanKind& kind) noexcept;
 }  // namespace Avx2
+namespace Avx512 {
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
+}  // namespace Avx512
 
 }  // namespace Orvane::System::Raster

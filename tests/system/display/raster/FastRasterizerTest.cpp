@@ -177,7 +177,7 @@ class FastRasterizerTest : public testing::TestWithParam<SimdLevel> {
     if (ActiveSimd() != GetParam()) GTEST_SKIP() << "this CPU has no " << SimdName(GetParam());
   }
   void TearDown() override {
-    UseSimd(SimdLevel::Avx2);
+    UseSimd(kBestSimd);
     Rasterizer::ForceReference(false);
   }
 };
@@ -319,7 +319,7 @@ TEST(FastRasterizerRoutines, EveryLibraryStateRunsOnTheSpanRoutines) {
 
 // Portable: the plain routines that non-x86 builds run.
 INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest,
-                         testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2),
+                         testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512),
                          [](const testing::TestParamInfo<SimdLevel>& info) { return SimdName(info.param); });
 
 }  // namespace

@@ -31,7 +31,7 @@ struct SamplingCase {
 class HostileInputTest : public testing::Test {
  protected:
   void TearDown() override {
-    UseSimd(SimdLevel::Avx2);
+    UseSimd(kBestSimd);
     Rasterizer::ForceReference(false);
   }
 };
@@ -58,7 +58,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
   const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN};
   std::mt19937 rng(77);
-  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2})
+  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
     for (const TextureCase& tc : textures)
       for (const SamplingCase& sc : samplings)
         for (const PixelFormat format : targetFormats) {

@@ -186,18 +186,27 @@ inline void UseGdiSource(RasterState& s) {
 }
 
 // Lets the vector library's target detection report no more than `level`
-// (for the mixer and the rasterizer alike); SimdLevel::Avx2 restores what
-// the CPU has.
+// (for the mixer and the rasterizer alike); kBestSimd restores what the CPU
+// has.
+inline constexpr SimdLevel kBestSimd = SimdLevel::Avx512;
 inline void UseSimd(SimdLevel level) {
+  constexpr std::int64_t plain = HWY_EMU128 | HWY_SCALAR;
   switch (level) {
-    case SimdLevel::Portable: hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR); break;
-    case SimdLevel::Sse2: hwy::SetSupportedTargetsForTest(HWY_SSSE3 | HWY_EMU128 | HWY_SCALAR); break;
-    case SimdLevel::Avx2: hwy::SetSupportedTargetsForTest(0); break;
+    case SimdLevel::Portable: hwy::SetSupportedTargetsForTest(plain); break;
+    case SimdLevel::Sse2: hwy::SetSupportedTargetsForTest(HWY_SSSE3 | HWY_SSE4 | plain); break;
+    case SimdLevel::Avx2: hwy::SetSupportedTargetsForTest(HWY_AVX2 | HWY_SSSE3 | HWY_SSE4 | plain); break;
+    case SimdLevel::Avx512: hwy::SetSupportedTargetsForTest(0); break;
   }
 }
 
 inline const char* SimdName(SimdLevel level) {
-  return level == SimdLevel::Portable ? "Portable" : level == SimdLevel::Sse2 ? "Sse2" : "Avx2";
+  switch (level) {
+    case SimdLevel::Portable: return "Portable";
+    case SimdLevel::Sse2: return "Sse2";
+    case SimdLevel::Avx2: return "Avx2";
+    case SimdLevel::Avx512: return "Avx512";
+  }
+  return "";
 }
 
 inline ClipRect Whole(const TestSurface& s) { return ClipRect{0, 0, s.Width(), s.Height()}; }
