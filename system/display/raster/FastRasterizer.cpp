@@ -80,8 +80,9 @@ class RowWalker {
     }
   }
 
-  // The pixels [x0, x1] of the next row (x1 < x0: none).
-  std::pair<int, int> Next() noexcept {
+  // The pixels [x0, x1] of the next row (x1 < x0: none). Inlined into the
+  // row loops, which call it once a row.
+  __attribute__((always_inline)) std::pair<int, int> Next() noexcept {
     std::int64_t x0 = minX_, x1 = maxX_;
     for (int i = 0; i < lowerCount_; ++i) {
       x0 = std::max(x0, lower_[i].Ceil());
@@ -136,9 +137,11 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   state_ = &state;
   spaces_ = spaces;
   vectorizable_ = false;
-  targetHasAlpha_ = targetFormat == PixelFormat::A8R8G8B8;
+  target_ = targetFormat == PixelFormat::A8R8G8B8 ? SpanTarget::Argb32
+            : targetFormat == PixelFormat::R5G6B5 ? SpanTarget::Rgb565
+                                                  : SpanTarget::Xrgb32;
   const PixelSettings& p = state.pixel;
-  if (targetFormat == PixelFormat::R5G6B5 || p.alphaTestEnable) return;
+  if (p.alphaTestEnable) return;
 
   if (!p.alphaBlendEnable) {
     blend_ = SpanBlend::Replace;
@@ -157,8 +160,10 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   }
 
   // Follow the cascade symbolically: which of diffuse, texel, their product
-  // (or texel plus inverse diffuse, for alpha) each result is.
-  enum Symbol { D, InvD, T, DT, TplusInvD, Other };
+  // (or texel plus inverse diffuse, for alpha) each result is; for the
+  // monotone stages, the texel mixed with the diffuse alpha by the factor's
+  // alpha (Mix), and that dotted with the factor (Grey).
+  enum Symbol { D, InvD, DA, F, T, DT, TplusInvD, Mix, Grey, Other };
   Symbol color = D, alpha = D;
   textureStage_ = -1;
   for (int s = 0; s < kStageCount; ++s) {
@@ -171,6 +176,7 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
       Symbol base = Other;
       switch (arg & D3DTA_SELECTMASK) {
         case D3DTA_DIFFUSE: base = D; break;
+        case D3DTA_TFACTOR: base = F; break;
         case D3DTA_CURRENT: base = forAlpha ? alpha : color; break;
         case D3DTA_TEXTURE:
           if (!st.HasTexture()) break;
@@ -181,6 +187,7 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
       }
       if (modifiers == 0) return base;
       if (forAlpha && modifiers == D3DTA_COMPLEMENT && base == D) return InvD;
+      if (!forAlpha && modifiers == D3DTA_ALPHAREPLICATE && base == D) return DA;
       return Other;
     };
     auto combine = [](DWORD op, Symbol a1, Symbol a2) {
@@ -189,6 +196,8 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
         case D3DTOP_SELECTARG2: return a2;
         case D3DTOP_MODULATE: return (a1 == D && a2 == T) || (a1 == T && a2 == D) ? DT : Other;
         case D3DTOP_ADD: return (a1 == T && a2 == InvD) || (a1 == InvD && a2 == T) ? TplusInvD : Other;
+        case D3DTOP_BLENDFACTORALPHA: return a1 == T && a2 == DA ? Mix : Other;
+        case D3DTOP_DOTPRODUCT3: return (a1 == Mix && a2 == F) || (a1 == F && a2 == Mix) ? Grey : Other;
         default: return Other;
       }
     };
@@ -207,6 +216,7 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
       case T: return Term::Texture;
       case DT: return Term::Modulate;
       case TplusInvD: return forAlpha ? Term::TextureAddInverseDiffuse : Term::Other;
+      case Grey: return forAlpha ? Term::Other : Term::Grey;
       default: return Term::Other;
     }
   };
@@ -226,8 +236,9 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
                           wrapsByMask_ ? st.texture.height - 1 : -1};
   }
   for (bool addend : {false, true}) {
-    kernels_[addend] = SelectSpanKernel(textured_, blend_, targetHasAlpha_, addend);
-    gathers_[addend] = textured_ ? SelectGatherKernel(blend_, targetHasAlpha_, addend) : nullptr;
+    const SpanKind kind{textured_, blend_, target_, addend, color_ == Term::Grey};
+    kernels_[addend] = SelectSpanKernel(kind);
+    gathers_[addend] = SelectGatherKernel(kind);
   }
   vectorizable_ = true;
 }
@@ -249,7 +260,8 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
   for (int ch = 0; ch < 3; ++ch) {
     switch (color_) {
       case Term::Diffuse: p.m[ch] = 0, p.k[ch] = std::uint16_t(d[ch] + s[ch]); break;
-      case Term::Texture: p.m[ch] = 255, p.k[ch] = std::uint16_t(s[ch]); break;
+      case Term::Texture:
+      case Term::Grey: p.m[ch] = 255, p.k[ch] = std::uint16_t(s[ch]); break;
       default: p.m[ch] = std::uint16_t(d[ch]), p.k[ch] = std::uint16_t(s[ch]); break;
     }
   }
@@ -258,6 +270,13 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
     case Term::Texture: p.m[kAlpha] = 255, p.k[kAlpha] = 0; break;
     case Term::Modulate: p.m[kAlpha] = std::uint16_t(d[kAlpha]), p.k[kAlpha] = 0; break;
     default: p.m[kAlpha] = 255, p.k[kAlpha] = std::uint16_t(255 - d[kAlpha]); break;
+  }
+  if (color_ == Term::Grey) {
+    const Color4 factor = Unpack(state_->pixel.textureFactor);
+    p.mix[0] = std::uint16_t(factor[kAlpha]);
+    p.mix[1] = std::uint16_t(d[kAlpha] * (255 - factor[kAlpha]));
+    for (int ch = 0; ch < 3; ++ch) p.weight[ch] = std::int16_t(2 * factor[ch] - 255);
+    p.weight[kAlpha] = 0;
   }
   p.texelOr = 0;
   if (textured_ && state_->stages[textureStage_].texture.format == PixelFormat::X8R8G8B8) p.texelOr = 0xFF000000u;
@@ -275,8 +294,8 @@ void FastRasterizer::Span(const Job& job, int y, int x0, int x1) const noexcept 
     PipelineSpan(job, y, x0, x1);
 }
 
-inline std::uint32_t* FastRasterizer::Row(const PixelView& target, int y) noexcept {
-  return reinterpret_cast<std::uint32_t*>(target.bits + std::ptrdiff_t(y) * target.pitch);
+inline std::uint8_t* FastRasterizer::At(const PixelView& target, int x, int y) noexcept {
+  return target.bits + std::ptrdiff_t(y) * target.pitch + std::ptrdiff_t(x) * BytesPerPixel(target.format);
 }
 
 TexelSteps FastRasterizer::Steps(const Triangle& left, const Triangle& right) const noexcept {
@@ -289,7 +308,7 @@ bool FastRasterizer::Queue(GatherRows& rows, const PixelView& target, const Tria
   if (!wrapsByMask_ && !(Inside(left, y, x0, std::min(split, x1 + 1) - 1) && (split > x1 || Inside(right, y, split, x1))))
     return false;
   const int space = spaces_.of[textureStage_];
-  rows.Add(GatherRow{Row(target, y) + x0,
+  rows.Add(GatherRow{At(target, x0, y),
                      {left.u[space].At(x0, y), right.u[space].At(x0, y)},
                      {left.v[space].At(x0, y), right.v[space].At(x0, y)},
                      split - x0,
@@ -318,10 +337,9 @@ void FastRasterizer::FetchTexels(std::uint32_t* out, const Triangle& t, int y, i
 }
 
 void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noexcept {
-  std::uint32_t* row = Row(*job.target, y);
   const int n = x1 - x0 + 1;
   if (!textured_) {
-    job.kernel(row + x0, 0, nullptr, 0, n, 1, job.params);
+    job.kernel(At(*job.target, x0, y), 0, nullptr, 0, n, 1, job.params);
     return;
   }
   const Triangle& t = *job.triangle;
@@ -330,7 +348,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
   const std::int32_t u = t.u[space].At(x0, y), v = t.v[space].At(x0, y);
   if (!wrapsByMask_ && Step(t.u[space].dx) == 0x10000 && Step(t.v[space].dx) == 0 && Inside(t, y, x0, x1)) {
     const auto* texels = reinterpret_cast<const std::uint32_t*>(tex.bits + std::ptrdiff_t(v >> 16) * tex.pitch) + (u >> 16);
-    job.kernel(row + x0, 0, texels, 0, n, 1, job.params);
+    job.kernel(At(*job.target, x0, y), 0, texels, 0, n, 1, job.params);
     return;
   }
   GatherRows rows(job.gather, source_, Steps(t, t), job.params);
@@ -346,7 +364,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
   for (int x = x0; x <= x1; x += kChunk) {
     const int count = std::min(kChunk, x1 - x + 1);
     FetchTexels(buffer, t, y, x, count);
-    job.kernel(row + x, 0, buffer, 0, count, 1, sampled);
+    job.kernel(At(*job.target, x, y), 0, buffer, 0, count, 1, sampled);
   }
 }
 
@@ -383,7 +401,7 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
       const auto* texels = reinterpret_cast<const std::uint32_t*>(
                                tex.bits + std::ptrdiff_t(pv.At(x0, y0) >> 16) * tex.pitch) +
                            (pu.At(x0, y0) >> 16);
-      job.kernel(Row(target, y0) + x0, target.pitch, texels, tex.pitch, x1 - x0, y1 - y0, job.params);
+      job.kernel(At(target, x0, y0), target.pitch, texels, tex.pitch, x1 - x0, y1 - y0, job.params);
       return;
     }
   }
@@ -420,7 +438,7 @@ void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, con
     if (joinable && !a.gather && hasA && hasB && (a1 + 1 == b0 || b1 + 1 == a0)) {
       // One colour: the two spans are one.
       const int x0 = std::min(a0, b0), x1 = std::max(a1, b1);
-      a.kernel(Row(target, y) + x0, 0, nullptr, 0, x1 - x0 + 1, 1, a.params);
+      a.kernel(At(target, x0, y), 0, nullptr, 0, x1 - x0 + 1, 1, a.params);
       continue;
     }
     if (gathered) {

@@ -19,6 +19,9 @@ namespace Orvane::System::Raster {
 class FastRasterizer {
  public:
   void Prepare(const RasterState& state, const StageSpaces& spaces, PixelFormat targetFormat) noexcept;
+  // Whether the settings Prepare saw run on the span routines (for
+  // triangles of one colour); false: every span runs the pixel pipeline.
+  bool UsesSpanRoutines() const noexcept { return vectorizable_; }
 
   void DrawTriangle(const Triangle& triangle, const PixelView& target) noexcept;
   // Two triangles, row by row, each row of the first before that of the
@@ -53,9 +56,12 @@ class FastRasterizer {
   void FetchTexels(std::uint32_t* out, const Triangle& t, int y, int x0, int n) const noexcept;
   // Whether the texel coordinates of the span [x0, x1] lie in the texture.
   bool Inside(const Triangle& t, int y, int x0, int x1) const noexcept;
-  static std::uint32_t* Row(const PixelView& target, int y) noexcept;
+  // The target pixel (x, y).
+  static std::uint8_t* At(const PixelView& target, int x, int y) noexcept;
 
-  enum class Term : std::uint8_t { Diffuse, Texture, Modulate, TextureAddInverseDiffuse, Other };
+  // Grey: the texel mixed with the diffuse alpha by the factor's alpha,
+  // dotted with the factor (the monotone mode's stages).
+  enum class Term : std::uint8_t { Diffuse, Texture, Modulate, TextureAddInverseDiffuse, Grey, Other };
 
   const RasterState* state_ = nullptr;
   StageSpaces spaces_;
@@ -65,7 +71,7 @@ class FastRasterizer {
   Term alpha_ = Term::Other;
   int textureStage_ = -1;
   SpanBlend blend_ = SpanBlend::Replace;
-  bool targetHasAlpha_ = false;
+  SpanTarget target_ = SpanTarget::Xrgb32;
   // Power-of-two textures that repeat in both directions wrap by masking.
   bool wrapsByMask_ = false;
   TexelSource source_{};

@@ -6,6 +6,7 @@
 // traits, so each compiles it for its own target.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "system/display/raster/SpanKernels.h"
 
@@ -17,19 +18,74 @@ struct SpanMath {
   // round(x / 255) for x <= 255 * 255: with t = x + 128, (t + (t >> 8)) >> 8,
   // which is the high half of t * 257.
   static V Div255(V x) noexcept { return Isa::MulHi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257)); }
+
+  // R5G6B5 pixels, each in all four 16-bit lanes of its pixel, as 8-bit
+  // channels (alpha 255): each field moved to the top of its lane, then
+  // widened by repeating its top bits, which is the high half of a product.
+  static V Widen565(V spread) noexcept {
+    const std::uint16_t lift[4] = {1 << 11, 1, 1, 0}, fields[4] = {0xF800, 0x07E0, 0xF800, 0},
+                        repeat[4] = {264, 8320, 264, 0}, alpha[4] = {0, 0, 0, 255};
+    const V field = Isa::And(Isa::Mul16(spread, Isa::Pattern16(lift)), Isa::Pattern16(fields));
+    return Isa::Or(Isa::MulHi16(field, Isa::Pattern16(repeat)), Isa::Pattern16(alpha));
+  }
+
+  // Channels (16-bit lanes, 0..255) narrowed to 5, 6 and 5 bits with
+  // rounding: round(c * 31 / 255) is the high half of (c + 4) * 7971, and
+  // round(c * 63 / 255) that of (c + 2) * 16192, for every c.
+  static V Narrow565(V c) noexcept {
+    const std::uint16_t bias[4] = {4, 2, 4, 0}, scale[4] = {7971, 16192, 7971, 0};
+    return Isa::MulHi16(Isa::Add16(c, Isa::Pattern16(bias)), Isa::Pattern16(scale));
+  }
 };
 
-// Addend: some k is not 0 (a light colour, or an alpha added).
-template <class Isa, bool Textured, SpanBlend Blend, bool TargetAlpha, bool Addend>
+// Addend: some k is not 0 (a light colour, or an alpha added). Grey: the
+// texels' colours turn grey before the multiply (see SpanParams).
+template <class Isa, bool Textured, SpanBlend Blend, SpanTarget Target, bool Addend, bool Grey>
 struct SpanRoutine {
   using V = typename Isa::V;
   using M = SpanMath<Isa>;
   static constexpr int kPixels = Isa::kPixels;
+  static constexpr int kBytes = Target == SpanTarget::Rgb565 ? 2 : 4;
 
-  static V Shade(V texels16, V m, V k, V limit) noexcept {
-    const V product = M::Div255(Isa::Mul16(texels16, m));
+  // The constants of a span, set up once per call.
+  struct Constants {
+    explicit Constants(const SpanParams& p) noexcept
+        : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
+          constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
+      if constexpr (Grey) {
+        // The alpha lane mixes to 0 and weighs nothing. The sum over the
+        // channels of (2 * mixed - 255) * weight is that of mixed * 2 * weight
+        // less 255 times the weights' sum.
+        const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 0};
+        const std::uint16_t add[4] = {p.mix[1], p.mix[1], p.mix[1], 0};
+        const std::uint16_t weights[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[1]),
+                                          std::uint16_t(2 * p.weight[2]), std::uint16_t(2 * p.weight[3])};
+        mixScale = Isa::Pattern16(scale);
+        mixAdd = Isa::Pattern16(add);
+        weight = Isa::Pattern16(weights);
+        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2] + p.weight[3])));
+      }
+    }
+    V m, k, limit, texelOr, constant;
+    V mixScale{}, mixAdd{}, weight{}, centre{};
+    bool shortcuts, opaqueShortcut;
+  };
+
+  // Texels with each colour channel replaced by their grey.
+  static V GreyTexels(V t, const Constants& c) noexcept {
+    const V zero = Isa::Zero();
+    auto mix = [&](V half) { return M::Div255(Isa::Add16(Isa::Mul16(half, c.mixScale), c.mixAdd)); };
+    const V sums = Isa::Sub32(Isa::MaddPixels(mix(Isa::UnpackLo8(t, zero)), mix(Isa::UnpackHi8(t, zero)), c.weight),
+                              c.centre);
+    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
+    const V grey = M::Div255(Isa::Clamp32(sums, 255 * 255));
+    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
+  }
+
+  static V Shade(V texels16, const Constants& c) noexcept {
+    const V product = M::Div255(Isa::Mul16(texels16, c.m));
     if constexpr (Addend)
-      return Isa::Min16(Isa::Add16(product, k), limit);
+      return Isa::Min16(Isa::Add16(product, c.k), c.limit);
     else
       return product;
   }
@@ -47,89 +103,111 @@ struct SpanRoutine {
     }
   }
 
+  // The target's pixels as 8-bit channels in 16-bit lanes, halved as
+  // UnpackLo8 and UnpackHi8 halve 32-bit pixels.
+  template <bool Whole>
+  static void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
+    if constexpr (Target == SpanTarget::Rgb565) {
+      if constexpr (Whole)
+        Isa::Spread565(dst, lo, hi);
+      else
+        Isa::Spread565Partial(dst, count, lo, hi);
+      lo = M::Widen565(lo);
+      hi = M::Widen565(hi);
+    } else {
+      const V d = Whole ? Isa::Load(dst) : Isa::LoadPartial(dst, count);
+      lo = Isa::UnpackLo8(d, Isa::Zero());
+      hi = Isa::UnpackHi8(d, Isa::Zero());
+    }
+  }
+
+  // Stores the colours (16-bit lanes: `lo` the first half of the pixels).
+  template <bool Whole>
+  static void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
+    if constexpr (Target == SpanTarget::Rgb565) {
+      const std::uint16_t place[4] = {1, 1 << 5, 1 << 11, 0};
+      const V packed = Isa::PackLow16(Isa::MaddPixels(M::Narrow565(lo), M::Narrow565(hi), Isa::Pattern16(place)));
+      if constexpr (Whole)
+        Isa::Store565(dst, packed);
+      else
+        Isa::Store565Partial(dst, packed, count);
+    } else {
+      V out = Isa::PackUs16(lo, hi);
+      if constexpr (Target == SpanTarget::Xrgb32) out = Isa::Or(out, Isa::Set32(0xFF000000u));
+      if constexpr (Whole)
+        Isa::Store(dst, out);
+      else
+        Isa::StorePartial(dst, out, count);
+    }
+  }
+
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
-  // transparent texels leaves the target as it is, and (with a factor of
-  // 255) a block of opaque texels replaces it; both exactly.
+  // transparent texels and (with a factor of 255) one of opaque texels
+  // either leave the target as it is or replace it, exactly.
   // Whole: kPixels pixels; otherwise the `count` at the end of a span.
   // `t` holds the block's texels (unused when untextured).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, V t, int count, V m, V k, V limit,
-                                                          V constant, bool shortcuts, bool opaqueShortcut) noexcept {
-    auto load = [&](const std::uint32_t* p) {
-      if constexpr (Whole)
-        return Isa::Load(p);
-      else
-        return Isa::LoadPartial(p, count);
-    };
-    auto store = [&](std::uint32_t* p, V v) {
-      if constexpr (Whole)
-        Isa::Store(p, v);
-      else
-        Isa::StorePartial(p, v, count);
-    };
+  __attribute__((always_inline)) static inline void Block(std::uint8_t* dst, V t, int count,
+                                                          const Constants& c) noexcept {
     const V zero = Isa::Zero();
-    V lo = constant, hi = constant;
-    bool opaque = false;
+    V lo = c.constant, hi = c.constant;
+    bool replaces = false;
     if constexpr (Textured) {
-      if constexpr (Blend == SpanBlend::SourceOver) {
-        if (shortcuts) {
-          if (Isa::AllAlphaZero(t)) {
-            if constexpr (!TargetAlpha) store(dst, Isa::Or(load(dst), Isa::Set32(0xFF000000u)));
+      t = Isa::Or(t, c.texelOr);
+      if constexpr (Blend != SpanBlend::Replace) {
+        if (c.shortcuts) {
+          // Source-over keeps the target under transparent texels and
+          // replaces it under opaque ones; the inverse blend the other way.
+          constexpr bool over = Blend == SpanBlend::SourceOver;
+          if (over ? Isa::AllAlphaZero(t) : c.opaqueShortcut && Isa::AllAlphaFull(t)) {
+            if constexpr (Target == SpanTarget::Xrgb32) {
+              if constexpr (Whole)
+                Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
+              else
+                Isa::StorePartial(dst, Isa::Or(Isa::LoadPartial(dst, count), Isa::Set32(0xFF000000u)), count);
+            }
             return;
           }
-          opaque = opaqueShortcut && Isa::AllAlphaFull(t);
+          replaces = over ? c.opaqueShortcut && Isa::AllAlphaFull(t) : Isa::AllAlphaZero(t);
         }
       }
-      lo = Shade(Isa::UnpackLo8(t, zero), m, k, limit);
-      hi = Shade(Isa::UnpackHi8(t, zero), m, k, limit);
+      if constexpr (Grey) t = GreyTexels(t, c);
+      lo = Shade(Isa::UnpackLo8(t, zero), c);
+      hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
     if constexpr (Blend != SpanBlend::Replace) {
-      if (!opaque) {
-        const V d = load(dst);
-        lo = Combine(lo, Isa::UnpackLo8(d, zero));
-        hi = Combine(hi, Isa::UnpackHi8(d, zero));
+      if (!replaces) {
+        V dlo, dhi;
+        LoadTarget<Whole>(dst, count, dlo, dhi);
+        lo = Combine(lo, dlo);
+        hi = Combine(hi, dhi);
       }
     }
-    V out = Isa::PackUs16(lo, hi);
-    if constexpr (!TargetAlpha) out = Isa::Or(out, Isa::Set32(0xFF000000u));
-    store(dst, out);
-  }
-
-  // The constants of a span, set up once per call.
-  struct Constants {
-    explicit Constants(const SpanParams& p) noexcept
-        : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
-          constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {}
-    V m, k, limit, texelOr, constant;
-    bool shortcuts, opaqueShortcut;
-  };
-
-  template <bool Whole>
-  __attribute__((always_inline)) static inline void Block(std::uint32_t* dst, V t, int count,
-                                                          const Constants& c) noexcept {
-    Block<Whole>(dst, Isa::Or(t, c.texelOr), count, c.m, c.k, c.limit, c.constant, c.shortcuts, c.opaqueShortcut);
+    StoreTarget<Whole>(dst, lo, hi, count);
   }
 
   // Blending reads the target: its rows are asked for this many rows ahead,
   // as the hardware's prefetcher does not follow a sprite down the target.
   static constexpr int kAhead = 4;
-  static void Prefetch(const std::uint32_t* row, int n) noexcept {
+  static void Prefetch(const std::uint8_t* row, int n) noexcept {
     __builtin_prefetch(row, 1);
-    if (n > 1) __builtin_prefetch(row + n - 1, 1);
+    if (n > 1) __builtin_prefetch(row + std::ptrdiff_t(n - 1) * kBytes, 1);
   }
 
-  static void Run(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
+  static void Run(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
                   int n, int rows, const SpanParams& p) noexcept {
     const Constants c(p);
     const V none = Isa::Zero();
     for (int row = 0; row < rows; ++row) {
-      if (Blend != SpanBlend::Replace && row + kAhead < rows)
-        Prefetch(reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + kAhead * dstPitch), n);
+      if (Blend != SpanBlend::Replace && row + kAhead < rows) Prefetch(dst + kAhead * dstPitch, n);
       int i = 0;
-      for (; i + kPixels <= n; i += kPixels) Block<true>(dst + i, Textured ? Isa::Load(texels + i) : none, kPixels, c);
+      for (; i + kPixels <= n; i += kPixels)
+        Block<true>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::Load(texels + i) : none, kPixels, c);
       // Lanes past the end load as zero: transparent.
-      if (i < n) Block<false>(dst + i, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i, c);
-      dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + dstPitch);
+      if (i < n)
+        Block<false>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i,
+                     c);
+      dst += dstPitch;
       if constexpr (Textured)
         texels = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(texels) + texelPitch);
     }
@@ -147,44 +225,67 @@ struct SpanRoutine {
       for (; i + kPixels <= n; i += kPixels) {
         // Whole blocks of one walk, and the one block where they meet.
         const int walk = i + kPixels <= split ? 0 : i >= split ? 1 : -1;
-        Block<true>(row->dst + i, gather.Fetch(walks, walk, split - i, kPixels), kPixels, c);
+        Block<true>(row->dst + std::ptrdiff_t(i) * kBytes, gather.Fetch(walks, walk, split - i, kPixels), kPixels, c);
       }
       if (i < n) {
         const int walk = n <= split ? 0 : i >= split ? 1 : -1;
-        Block<false>(row->dst + i, gather.Fetch(walks, walk, split - i, n - i), n - i, c);
+        Block<false>(row->dst + std::ptrdiff_t(i) * kBytes, gather.Fetch(walks, walk, split - i, n - i), n - i, c);
       }
     }
   }
 };
 
-template <class Isa>
-SpanKernel SelectFor(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  auto pick = [&]<bool T, bool A, bool K>() -> SpanKernel {
-    switch (blend) {
-      case SpanBlend::Replace: return &SpanRoutine<Isa, T, SpanBlend::Replace, A, K>::Run;
-      case SpanBlend::SourceOver: return &SpanRoutine<Isa, T, SpanBlend::SourceOver, A, K>::Run;
-      case SpanBlend::InverseOver: return &SpanRoutine<Isa, T, SpanBlend::InverseOver, A, K>::Run;
-    }
-    return nullptr;
-  };
-  // Untextured spans are one constant colour; they always take the addend.
-  if (!textured) return targetHasAlpha ? pick.template operator()<false, true, true>() : pick.template operator()<false, false, true>();
-  if (addend) return targetHasAlpha ? pick.template operator()<true, true, true>() : pick.template operator()<true, false, true>();
-  return targetHasAlpha ? pick.template operator()<true, true, false>() : pick.template operator()<true, false, false>();
+// Runtime choices as template arguments, one at a time.
+template <class F>
+auto WithBool(bool b, F f) {
+  return b ? f(std::true_type{}) : f(std::false_type{});
+}
+
+template <class F>
+auto WithBlend(SpanBlend blend, F f) {
+  switch (blend) {
+    case SpanBlend::SourceOver: return f(std::integral_constant<SpanBlend, SpanBlend::SourceOver>{});
+    case SpanBlend::InverseOver: return f(std::integral_constant<SpanBlend, SpanBlend::InverseOver>{});
+    default: return f(std::integral_constant<SpanBlend, SpanBlend::Replace>{});
+  }
+}
+
+template <class F>
+auto WithTarget(SpanTarget target, F f) {
+  switch (target) {
+    case SpanTarget::Argb32: return f(std::integral_constant<SpanTarget, SpanTarget::Argb32>{});
+    case SpanTarget::Rgb565: return f(std::integral_constant<SpanTarget, SpanTarget::Rgb565>{});
+    default: return f(std::integral_constant<SpanTarget, SpanTarget::Xrgb32>{});
+  }
 }
 
 template <class Isa>
-GatherKernel SelectGatherFor(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  auto pick = [&]<bool A, bool K>() -> GatherKernel {
-    switch (blend) {
-      case SpanBlend::Replace: return &SpanRoutine<Isa, true, SpanBlend::Replace, A, K>::Gathered;
-      case SpanBlend::SourceOver: return &SpanRoutine<Isa, true, SpanBlend::SourceOver, A, K>::Gathered;
-      case SpanBlend::InverseOver: return &SpanRoutine<Isa, true, SpanBlend::InverseOver, A, K>::Gathered;
-    }
-    return nullptr;
-  };
-  if (addend) return targetHasAlpha ? pick.template operator()<true, true>() : pick.template operator()<false, true>();
-  return targetHasAlpha ? pick.template operator()<true, false>() : pick.template operator()<false, false>();
+SpanKernel SelectFor(const SpanKind& kind) noexcept {
+  return WithBlend(kind.blend, [&](auto blend) {
+    return WithTarget(kind.target, [&](auto target) -> SpanKernel {
+      // Untextured spans are one constant colour; they always take the addend.
+      if (!kind.textured) return &SpanRoutine<Isa, false, blend.value, target.value, true, false>::Run;
+      return WithBool(kind.addend, [&](auto addend) {
+        return WithBool(kind.grey, [&](auto grey) -> SpanKernel {
+          return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Run;
+        });
+      });
+    });
+  });
+}
+
+template <class Isa>
+GatherKernel SelectGatherFor(const SpanKind& kind) noexcept {
+  if (!kind.textured) return nullptr;
+  return WithBlend(kind.blend, [&](auto blend) {
+    return WithTarget(kind.target, [&](auto target) {
+      return WithBool(kind.addend, [&](auto addend) {
+        return WithBool(kind.grey, [&](auto grey) -> GatherKernel {
+          return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Gathered;
+        });
+      });
+    });
+  });
 }
 
 }  // namespace Orvane::System::Raster

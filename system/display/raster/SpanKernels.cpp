@@ -1,38 +1,42 @@
 #include "system/display/raster/SpanKernels.h"
 
-#include <atomic>
+#include <hwy/targets.h>
 
 namespace Orvane::System::Raster {
-namespace {
-
-SimdLevel Detected() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SimdLevel::Avx2 : SimdLevel::Sse2;
-}
-
-std::atomic<SimdLevel>& Limit() noexcept {
-  static std::atomic<SimdLevel> limit{SimdLevel::Avx2};
-  return limit;
-}
-
-}  // namespace
 
 SimdLevel ActiveSimd() noexcept {
-  static const SimdLevel detected = Detected();
-  const SimdLevel limit = Limit().load(std::memory_order_relaxed);
-  return limit < detected ? limit : detected;
+#if defined(__x86_64__)
+  // The same detection that picks the mixer's code; a test that narrows it
+  // (hwy::SetSupportedTargetsForTest) narrows both. Without any x86 target
+  // left in it, the plain routines run.
+  const std::int64_t targets = hwy::SupportedTargets();
+  if (targets & (HWY_AVX3 | HWY_AVX3_DL)) return SimdLevel::Avx512;
+  if (targets & HWY_AVX2) return SimdLevel::Avx2;
+  if (targets & (HWY_SSE4 | HWY_SSSE3)) return SimdLevel::Sse2;
+#endif
+  return SimdLevel::Portable;
 }
 
-void LimitSimd(SimdLevel highest) noexcept { Limit().store(highest, std::memory_order_relaxed); }
-
-SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return ActiveSimd() == SimdLevel::Avx2 ? Avx2::Select(textured, blend, targetHasAlpha, addend)
-                                         : Sse2::Select(textured, blend, targetHasAlpha, addend);
+SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
+  switch (ActiveSimd()) {
+#if defined(__x86_64__)
+    case SimdLevel::Avx512: return Avx512::Select(kind);
+    case SimdLevel::Avx2: return Avx2::Select(kind);
+    case SimdLevel::Sse2: return Sse2::Select(kind);
+#endif
+    default: return Portable::Select(kind);
+  }
 }
 
-GatherKernel SelectGatherKernel(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return ActiveSimd() == SimdLevel::Avx2 ? Avx2::SelectGather(blend, targetHasAlpha, addend)
-                                         : Sse2::SelectGather(blend, targetHasAlpha, addend);
+GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept {
+  switch (ActiveSimd()) {
+#if defined(__x86_64__)
+    case SimdLevel::Avx512: return Avx512::SelectGather(kind);
+    case SimdLevel::Avx2: return Avx2::SelectGather(kind);
+    case SimdLevel::Sse2: return Sse2::SelectGather(kind);
+#endif
+    default: return Portable::SelectGather(kind);
+  }
 }
 
 }  // namespace Orvane::System::Raster

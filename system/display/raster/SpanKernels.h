@@ -2,9 +2,13 @@
 // Vector routines for the common sprite spans. Every such span reduces to
 //   colour = min(texel * m / 255 + k, 255)      per channel,
 // followed by one of three blends with the target, where m and k are fixed
-// per triangle (see FastRasterizer). Routines exist for SSE2 (the x86-64
-// baseline) and AVX2, chosen on the running CPU.
+// per triangle (see FastRasterizer). A grey span first turns each texel's
+// colour into one grey (the monotone mode's texture stages). Routines exist
+// in plain C++ (any CPU), for SSE2 (the x86-64 baseline), AVX2 and
+// AVX-512, chosen on the running CPU.
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Orvane::System::Raster {
 
@@ -14,27 +18,50 @@ enum class SpanBlend : std::uint8_t {
   InverseOver  // INVSRCALPHA, SRCALPHA
 };
 
+// The target's pixels: 32-bit with alpha, 32-bit whose top byte is kept at
+// 0xFF, or 16-bit R5G6B5 (widened and narrowed as the pixel pipeline does).
+enum class SpanTarget : std::uint8_t { Argb32, Xrgb32, Rgb565 };
+
 struct SpanParams {
   std::uint16_t m[4];  // B, G, R, A multipliers (0..255)
   std::uint16_t k[4];  // B, G, R, A addends (0..510)
   std::uint32_t texelOr;  // ORed into each texel (0xFF000000 for X8R8G8B8 textures)
+  // Grey spans: each colour channel c of a texel becomes
+  // round((c * mix[0] + mix[1]) / 255), and the grey is the saturated
+  // round(sum over the channels of (2c - 255) * weight / 255), never below 0.
+  std::uint16_t mix[2];
+  std::int16_t weight[4];  // B, G, R: -255..255; A: 0
 };
+// Compared byte for byte (whether two triangles share a routine), so
+// without padding.
+static_assert(std::has_unique_object_representations_v<SpanParams>);
 
-// rows spans of n pixels: dst the target pixels (32-bit) of the first,
-// texels its n texels (unused when untextured); the next span starts
-// dstPitch and texelPitch bytes further on.
-using SpanKernel = void (*)(std::uint32_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels,
+// rows spans of n pixels: dst the target pixels of the first, texels its
+// n texels (unused when untextured); the next span starts dstPitch and
+// texelPitch bytes further on.
+using SpanKernel = void (*)(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels,
                             std::ptrdiff_t texelPitch, int n, int rows, const SpanParams& params);
 
-enum class SimdLevel : std::uint8_t { Sse2, Avx2 };
+// What decides the routine of a span. addend: some k is not 0; grey: the
+// texels turn grey first (textured spans only).
+struct SpanKind {
+  bool textured = false;
+  SpanBlend blend = SpanBlend::Replace;
+  SpanTarget target = SpanTarget::Xrgb32;
+  bool addend = false;
+  bool grey = false;
+};
 
-// The best level the CPU offers, lowered by LimitSimd (tests run both). A
+// Portable: the plain C++ routines, on any CPU.
+enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512 };
+
+// The best level the running CPU offers, as the vector library's target
+// detection (which also chooses the sound mixer's code) reports it. A
 // rasterizer reads it when it chooses its routines, after a state change.
+// Tests lower it through that library's target override.
 SimdLevel ActiveSimd() noexcept;
-void LimitSimd(SimdLevel highest) noexcept;
 
-// addend: some k of the spans is not 0.
-SpanKernel SelectSpanKernel(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept;
 
 // The texture a gathering routine reads: texel (x & uMask, y & vMask). The
 // masks wrap power-of-two textures (or are all ones, when every texel read
@@ -56,7 +83,7 @@ struct TexelSteps {
 // (u[w] + i * du[w], v[w] + i * dv[w]), where w is 0 before `split` and 1
 // from there on.
 struct GatherRow {
-  std::uint32_t* dst;
+  std::uint8_t* dst;
   std::int32_t u[2], v[2];
   int split;
   int n;
@@ -66,15 +93,24 @@ struct GatherRow {
 using GatherKernel = void (*)(const TexelSource& source, const TexelSteps& steps, const GatherRow* rows, int count,
                               const SpanParams& params);
 
-GatherKernel SelectGatherKernel(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+// The gathering routine of a textured kind.
+GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept;
 
+namespace Portable {
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
+}  // namespace Portable
 namespace Sse2 {
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
 }  // namespace Sse2
 namespace Avx2 {
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept;
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
 }  // namespace Avx2
+namespace Avx512 {
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
+}  // namespace Avx512
 
 }  // namespace Orvane::System::Raster

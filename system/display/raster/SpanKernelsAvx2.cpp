@@ -1,7 +1,8 @@
 // The sprite span routines for AVX2: four pixels per vector of 16-bit
 // lanes, eight per 256-bit load, and hardware-gathered texel fetches. Everything
 // below the target switch is compiled for AVX2 and only reached when the
-// running CPU has it.
+// running CPU has it. Built on x86-64 only.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -25,15 +26,15 @@ struct Isa {
   using V = __m256i;
   static constexpr int kPixels = 8;
   static V Zero() noexcept { return _mm256_setzero_si256(); }
-  static V Load(const std::uint32_t* p) noexcept { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(std::uint32_t* p, V v) noexcept { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static V Load(const void* p) noexcept { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, V v) noexcept { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   static V Or(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+  static V And(V a, V b) noexcept { return _mm256_and_si256(a, b); }
   static V Add16(V a, V b) noexcept { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) noexcept { return _mm256_sub_epi16(a, b); }
   static V Mul16(V a, V b) noexcept { return _mm256_mullo_epi16(a, b); }
   static V MulHi16(V a, V b) noexcept { return _mm256_mulhi_epu16(a, b); }
   static V Min16(V a, V b) noexcept { return _mm256_min_epi16(a, b); }
-  static V Srl8(V a) noexcept { return _mm256_srli_epi16(a, 8); }
   static V Set16(int v) noexcept { return _mm256_set1_epi16(short(v)); }
   static V Set32(std::uint32_t v) noexcept { return _mm256_set1_epi32(int(v)); }
   static V Pattern16(const std::uint16_t (&c)[4]) noexcept {
@@ -52,11 +53,47 @@ struct Isa {
   }
   static V Live(int n) noexcept { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
   // Parts of a vector at the end of a span; lanes past n are not touched.
-  static V LoadPartial(const std::uint32_t* p, int n) noexcept {
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Live(n));
+  static V LoadPartial(const void* p, int n) noexcept {
+    return _mm256_maskload_epi32(static_cast<const int*>(p), Live(n));
   }
-  static void StorePartial(std::uint32_t* p, V v, int n) noexcept {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Live(n), v);
+  static void StorePartial(void* p, V v, int n) noexcept { _mm256_maskstore_epi32(static_cast<int*>(p), Live(n), v); }
+  static V Sub32(V a, V b) noexcept { return _mm256_sub_epi32(a, b); }
+  // Each pixel's sum of its four lanes' signed products with w, as 32-bit
+  // lanes in pixel order (the halves as the unpacks above leave them).
+  static V MaddPixels(V lo, V hi, V w) noexcept {
+    return _mm256_hadd_epi32(_mm256_madd_epi16(lo, w), _mm256_madd_epi16(hi, w));
+  }
+  // Signed 32-bit lanes into [0, high].
+  static V Clamp32(V a, int high) noexcept {
+    return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(high));
+  }
+  // 32-bit lanes below 256: the value in each of the three low bytes.
+  static V Grey3(V g) noexcept {
+    return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1,
+                                                   4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1));
+  }
+  // Eight R5G6B5 pixels, each in the four 16-bit lanes of its pixel.
+  static void Spread565(const void* p, V& lo, V& hi) noexcept {
+    const V pixels = _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+    lo = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9,
+                                                      8, 9, 10, 11, 10, 11, 10, 11, 10, 11));
+    hi = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13,
+                                                      12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
+    std::uint16_t padded[kPixels] = {};
+    std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
+    Spread565(padded, lo, hi);
+  }
+  // 32-bit lanes below 0x10000 as 16-bit values in the low half.
+  static V PackLow16(V v) noexcept {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+  }
+  static void Store565(void* p, V v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
+  static void Store565Partial(void* p, V v, int n) noexcept {
+    std::uint16_t padded[16];
+    Store(padded, v);
+    std::memcpy(p, padded, sizeof(std::uint16_t) * unsigned(n));
   }
   static bool AllAlphaZero(V pixels) noexcept {
     return _mm256_testz_si256(pixels, _mm256_set1_epi32(int(0xFF000000u))) != 0;
@@ -138,13 +175,9 @@ struct Isa {
 
 }  // namespace
 
-SpanKernel Select(bool textured, SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectFor<Isa>(textured, blend, targetHasAlpha, addend);
-}
+SpanKernel Select(const SpanKind& kind) noexcept { return SelectFor<Isa>(kind); }
 
-GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noexcept {
-  return SelectGatherFor<Isa>(blend, targetHasAlpha, addend);
-}
+GatherKernel SelectGather(const SpanKind& kind) noexcept { return SelectGatherFor<Isa>(kind); }
 
 }  // namespace Orvane::System::Raster::Avx2
 
@@ -152,4 +185,5 @@ GatherKernel SelectGather(SpanBlend blend, bool targetHasAlpha, bool addend) noe
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
+#endif
 #endif

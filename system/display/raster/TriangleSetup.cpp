@@ -105,10 +105,10 @@ bool MakePlane64(std::int64_t v0, std::int64_t d1, std::int64_t d2, std::int64_t
   return true;
 }
 
-Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t area) noexcept {
-  const std::int64_t v0 = v[0].attr[attr];
-  const std::int64_t d1 = v[1].attr[attr] - v0, d2 = v[2].attr[attr] - v0;
-  if (d1 == 0 && d2 == 0) return Plane{v0 * (std::int64_t(1) << shift), 0, 0};
+// The plane of an attribute that is v0 at the first corner and differs by
+// d1 and d2 at the others (not both 0).
+Plane SlopedPlane(const SetupVertex (&v)[3], std::int64_t v0, std::int64_t d1, std::int64_t d2, int shift,
+                  std::int64_t area) noexcept {
   const std::int64_t ex1 = v[1].x - v[0].x, ey1 = v[1].y - v[0].y;
   const std::int64_t ex2 = v[2].x - v[0].x, ey2 = v[2].y - v[0].y;
   if (Plane fast; MakePlane64(v0, d1, d2, ex1, ey1, ex2, ey2, v[0].x, v[0].y, shift, area, fast)) return fast;
@@ -120,6 +120,15 @@ Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t are
   p.dy = RoundDiv(numY * (scale << kSubPixelBits), area, kMaxGradient);
   p.a00 = RoundDiv((Int128(v0) * area - numX * v[0].x - numY * v[0].y) * scale, area, kMaxOffset);
   return p;
+}
+
+// The plane of one attribute. Inline: most attributes of a sprite (its
+// colours) are the same at every corner.
+inline Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int64_t area) noexcept {
+  const std::int64_t v0 = v[0].attr[attr];
+  const std::int64_t d1 = v[1].attr[attr] - v0, d2 = v[2].attr[attr] - v0;
+  if (d1 == 0 && d2 == 0) return Plane{v0 * (std::int64_t(1) << shift), 0, 0};
+  return SlopedPlane(v, v0, d1, d2, shift, area);
 }
 
 // Shifts a triangle's texel coordinates by whole periods of a repeating

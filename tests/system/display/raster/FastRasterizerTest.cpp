@@ -172,14 +172,17 @@ TestSurface MakeTexture(SceneMaker& m) {
 
 class FastRasterizerTest : public testing::TestWithParam<SimdLevel> {
  protected:
+  void SetUp() override {
+    UseSimd(GetParam());
+    if (ActiveSimd() != GetParam()) GTEST_SKIP() << "this CPU has no " << SimdName(GetParam());
+  }
   void TearDown() override {
-    LimitSimd(SimdLevel::Avx2);
+    UseSimd(kBestSimd);
     Rasterizer::ForceReference(false);
   }
 };
 
 TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
-  LimitSimd(GetParam());
   for (std::uint32_t scene = 0; scene < 400; ++scene) {
     SceneMaker m(1000 + scene);
     const PixelFormat formats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
@@ -209,16 +212,18 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
   }
 }
 
-// Many small sprites a scene, upright and rotated, as a game draws them:
-// the rectangle path, the quad walk with its joined rows, wrapping by mask
-// (power-of-two textures) and the texture-bounds checks.
+// Many small sprites a scene, upright and rotated, as a game draws them
+// with every state the library sets (plain, tinted, lit, faded, monotone,
+// GDI texture; colour-keyed texels; 32- and 16-bit targets): the rectangle
+// path, the quad walk with its joined rows, wrapping by mask (power-of-two
+// textures) and the texture-bounds checks.
 TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
-  LimitSimd(GetParam());
   const PixelFormat textureFormats[] = {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8};
+  const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
   const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR};
-  for (std::uint32_t scene = 0; scene < 60; ++scene) {
+  for (std::uint32_t scene = 0; scene < 90; ++scene) {
     SceneMaker m(5000 + scene);
-    const PixelFormat format = m.Chance(50) ? PixelFormat::X8R8G8B8 : PixelFormat::A8R8G8B8;
+    const PixelFormat format = m.Pick(targetFormats);
     const int w = m.Int(8, 96), h = m.Int(8, 96);
     FastAndReference targets(w, h, format);
     for (int y = 0; y < h; ++y)
@@ -226,12 +231,24 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     const bool powerOfTwo = m.Chance(60);
     const int texW = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40), texH = powerOfTwo ? 1 << m.Int(0, 6) : m.Int(1, 40);
     TestSurface texture(texW, texH, m.Pick(textureFormats));
+    // Scattered alphas, or runs of clear, opaque and partly clear texels (a
+    // keyed sprite's), which the routines take short cuts through.
+    const bool runs = m.Chance(50);
     for (int y = 0; y < texH; ++y)
-      for (int x = 0; x < texW; ++x) texture.Set(x, y, m.Chance(30) ? m.Bits() & 0x00FFFFFFu : m.Colour());
+      for (int x = 0; x < texW; ++x) {
+        const std::uint32_t colour = m.Colour(), alphas[3] = {0, 0xFF000000u, colour & 0xFF000000u};
+        texture.Set(x, y, runs ? (colour & 0x00FFFFFFu) | alphas[(x / 8 + y) % 3]
+                               : m.Chance(30) ? m.Bits() & 0x00FFFFFFu : colour);
+      }
     RasterState state = FixedState();
-    ApplyBlock(state, Block::Texture);
+    ApplyBlock(state, m.Chance(30) ? Block::Monotone : Block::Texture);
     BindSource(state, texture.View());
     if (m.Chance(25)) UseGdiSource(state);
+    if (m.Chance(15)) {  // the inverse blend without the GDI source's alpha
+      state.pixel.srcBlend = D3DBLEND_INVSRCALPHA;
+      state.pixel.destBlend = D3DBLEND_SRCALPHA;
+    }
+    if (m.Chance(20)) state.pixel.textureFactor = m.Colour();
     if (m.Chance(30)) state.pixel.specularEnable = false;
     if (m.Chance(15)) state.pixel.alphaBlendEnable = false;
     if (m.Chance(30)) state.pixel.cullMode = m.Pick({D3DCULL_NONE, D3DCULL_CW});
@@ -276,10 +293,34 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest, testing::Values(SimdLevel::Sse2, SimdLevel::Avx2),
-                         [](const testing::TestParamInfo<SimdLevel>& info) {
-                           return info.param == SimdLevel::Sse2 ? "Sse2" : "Avx2";
-                         });
+// Every state the graphic device sets (its untextured default, a texture
+// source, the monotone mode, a GDI texture source) onto every target it
+// draws on, with either texture format, runs on the span routines rather
+// than the pixel pipeline.
+TEST(FastRasterizerRoutines, EveryLibraryStateRunsOnTheSpanRoutines) {
+  StageSpaces spaces;
+  for (int stage = 0; stage < 3; ++stage) spaces.of[stage] = 0;
+  for (const PixelFormat textureFormat : {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8}) {
+    TestSurface texture(16, 16, textureFormat);
+    for (const Block block : {Block::Default, Block::Texture, Block::Monotone})
+      for (const bool gdi : {false, true})
+        for (const PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5}) {
+          RasterState state = block == Block::Default ? FixedState() : SourceState(block, texture.View());
+          if (block == Block::Default) ApplyBlock(state, Block::Default);
+          if (gdi) UseGdiSource(state);
+          FastRasterizer fast;
+          fast.Prepare(state, block == Block::Default ? StageSpaces{} : spaces, target);
+          EXPECT_TRUE(fast.UsesSpanRoutines()) << "block " << int(block) << (gdi ? ", GDI source" : "")
+                                               << ", target format " << int(target) << ", texture format "
+                                               << int(textureFormat);
+        }
+  }
+}
+
+// Portable: the plain routines that non-x86 builds run.
+INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest,
+                         testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512),
+                         [](const testing::TestParamInfo<SimdLevel>& info) { return SimdName(info.param); });
 
 }  // namespace
 }  // namespace Orvane::System::Raster

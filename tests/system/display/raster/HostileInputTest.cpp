@@ -31,7 +31,7 @@ struct SamplingCase {
 class HostileInputTest : public testing::Test {
  protected:
   void TearDown() override {
-    LimitSimd(SimdLevel::Avx2);
+    UseSimd(kBestSimd);
     Rasterizer::ForceReference(false);
   }
 };
@@ -58,14 +58,16 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
   const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN};
   std::mt19937 rng(77);
-  for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2})
+  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
     for (const TextureCase& tc : textures)
       for (const SamplingCase& sc : samplings)
         for (const PixelFormat format : targetFormats) {
           TestSurface texture(tc.width, tc.height, tc.format);
           for (int y = 0; y < tc.height; ++y)
             for (int x = 0; x < tc.width; ++x) texture.Set(x, y, std::uint32_t(rng()));
-          RasterState state = SourceState(Block::Texture, texture.View());
+          // The library's texture and monotone states, sometimes for a GDI texture.
+          RasterState state = SourceState(rng() % 3 == 0 ? Block::Monotone : Block::Texture, texture.View());
+          if (rng() % 4 == 0) UseGdiSource(state);
           state.pixel.cullMode = D3DCULL_NONE;
           for (int st = 0; st < 3; ++st) {
             state.stages[st].addressU = state.stages[st].addressV = sc.address;
@@ -73,7 +75,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
             state.stages[st].minFilter = sc.minFilter;
             state.stages[st].borderColor = 0x80FF8000;
           }
-          LimitSimd(level);
+          UseSimd(level);
           FastAndReference targets(24, 20, format);
           targets.Prepare(state, ClipRect{2, 3, 22, 18});
           for (int draw = 0; draw < 40; ++draw) {

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <hwy/targets.h>
+
 #include "system/display/raster/Rasterizer.h"
+#include "system/display/raster/SpanKernels.h"
 
 namespace Orvane::System::Raster::Testing {
 
@@ -180,6 +183,30 @@ inline void UseGdiSource(RasterState& s) {
   s.pixel.destBlend = D3DBLEND_SRCALPHA;
   s.stages[2].alphaOp = D3DTOP_ADD;
   s.stages[2].alphaArg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+}
+
+// Lets the vector library's target detection report no more than `level`
+// (for the mixer and the rasterizer alike); kBestSimd restores what the CPU
+// has.
+inline constexpr SimdLevel kBestSimd = SimdLevel::Avx512;
+inline void UseSimd(SimdLevel level) {
+  constexpr std::int64_t plain = HWY_EMU128 | HWY_SCALAR;
+  switch (level) {
+    case SimdLevel::Portable: hwy::SetSupportedTargetsForTest(plain); break;
+    case SimdLevel::Sse2: hwy::SetSupportedTargetsForTest(HWY_SSSE3 | HWY_SSE4 | plain); break;
+    case SimdLevel::Avx2: hwy::SetSupportedTargetsForTest(HWY_AVX2 | HWY_SSSE3 | HWY_SSE4 | plain); break;
+    case SimdLevel::Avx512: hwy::SetSupportedTargetsForTest(0); break;
+  }
+}
+
+inline const char* SimdName(SimdLevel level) {
+  switch (level) {
+    case SimdLevel::Portable: return "Portable";
+    case SimdLevel::Sse2: return "Sse2";
+    case SimdLevel::Avx2: return "Avx2";
+    case SimdLevel::Avx512: return "Avx512";
+  }
+  return "";
 }
 
 inline ClipRect Whole(const TestSurface& s) { return ClipRect{0, 0, s.Width(), s.Height()}; }
