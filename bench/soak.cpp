@@ -5,8 +5,8 @@
 // whole process (fonts, the SoundFont, SDL's drivers) is not counted.
 //
 //   bench_soak [CYCLES] [KIND...]   CYCLES defaults to 10000; KIND is one of
-//   AudioDevice OneShotSound MIDIObject ASFObject GraphicDevice
-//   KeyboardDevice JoystickDevice (default: all)
+//   AudioDevice AudioDeviceWithMusic OneShotSound MIDIObject ASFObject
+//   GraphicDevice KeyboardDevice JoystickDevice (default: all)
 //
 // Sound goes to the machine's default output (the sound card, or the silent
 // real-time device without one); without a display the window is SDL's
@@ -78,7 +78,7 @@ Usage Measure() {
 }
 
 void Print(const char* name, const Usage& before, const Usage& after, int cycles, double seconds) {
-  std::printf("%-15s %6d cycles %7.1f s  resident %7.1f -> %7.1f MiB (%+7.2f)  descriptors %3ld -> %3ld  "
+  std::printf("%-20s %6d cycles %7.1f s  resident %7.1f -> %7.1f MiB (%+7.2f)  descriptors %3ld -> %3ld  "
               "threads %3ld -> %3ld\n",
               name, cycles, seconds, before.residentKiB / 1024.0, after.residentKiB / 1024.0,
               (after.residentKiB - before.residentKiB) / 1024.0, before.descriptors, after.descriptors,
@@ -156,6 +156,16 @@ int main(int argc, char** argv) {
          device.SetVolume(0.5f);
          device.Dispose();
        }},
+      {"AudioDeviceWithMusic",
+       [&] {
+         // A device whose synthesizer loads its SoundFont for a segment.
+         AudioDevice device(*form);
+         MIDIObject tune(device, files.midi.string(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::FromSeconds(1));
+         tune.Play();
+         tune.Stop();
+         tune.Dispose();
+         device.Dispose();
+       }},
       {"OneShotSound",
        [&] {
          OneShotSound sound(*audio, files.wave.string(), 4);
@@ -226,7 +236,7 @@ int main(int argc, char** argv) {
        }},
   };
 
-  std::printf("start           resident %.1f MiB  descriptors %ld  threads %ld\n", start.residentKiB / 1024.0,
+  std::printf("start                resident %.1f MiB  descriptors %ld  threads %ld\n", start.residentKiB / 1024.0,
               start.descriptors, start.threads);
   int status = 0;
   for (const Kind& kind : kinds) {
@@ -239,13 +249,13 @@ int main(int argc, char** argv) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
       Print(kind.name, before, Measure(), cycles, seconds);
     } catch (const std::exception& e) {
-      std::printf("%-15s failed: %s\n", kind.name, e.what());
+      std::printf("%-20s failed: %s\n", kind.name, e.what());
       status = 1;
     }
   }
   audio->Dispose();
   const Usage end = Measure();
-  std::printf("end             resident %.1f MiB  descriptors %ld  threads %ld\n", end.residentKiB / 1024.0,
+  std::printf("end                  resident %.1f MiB  descriptors %ld  threads %ld\n", end.residentKiB / 1024.0,
               end.descriptors, end.threads);
   return status;
 }
