@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/lifetime/Exceptions.h"
+#include "system/music/SoundFontSearch.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
 
@@ -47,6 +48,8 @@ std::shared_ptr<AudioClock> AudioOutput::UseManualClock(const std::string& wavPa
   OutputSettings::Choose(OutputChoice::Manual(clock));
   return std::make_shared<AudioClock>(std::move(clock));
 }
+
+void AudioOutput::UseSoundFont(const std::string& path) { System::Music::SoundFontSearch::Choose(path); }
 
 std::string AudioOutput::OpenedDevice() { return OutputSettings::LastOpened(); }
 

@@ -55,6 +55,11 @@ class ORVANE_API AudioOutput {
   // Raises IOException when the file cannot be created.
   static std::shared_ptr<AudioClock> UseManualClock(const std::string& wavPath = {});
 
+  // The General MIDI SoundFont that MIDI music is rendered with, from the
+  // next piece downloaded on; an empty path goes back to ORVANE_SOUNDFONT or
+  // the standard search. A file named here must load when the music does.
+  static void UseSoundFont(const std::string& path);
+
   // The output the latest audio device opened: "sdl", "null" (silent),
   // "capture" or "manual"; "" before any.
   static std::string OpenedDevice();

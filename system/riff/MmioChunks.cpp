@@ -29,12 +29,17 @@ ReadResult ReadAt(MmioFile& file, std::int64_t offset, unsigned char* bytes, std
   return got == static_cast<std::int64_t>(count) ? ReadResult::Complete : ReadResult::Short;
 }
 
-// Where the search ends: the parent's declared end, except that a RIFF
-// form runs to the end of the file whatever size it declares (writers
-// often leave it wrong, too small or too large); never past the file.
+// The form that opens the file, the one whose size writers often leave wrong.
+bool IsOpeningForm(const MMCKINFO& chunk) { return chunk.ckid == FOURCC_RIFF && chunk.dwDataOffset == kHeaderSize; }
+
+// Where the search ends: the parent's declared end, except that the RIFF
+// form opening the file runs to the end of the file whatever size it
+// declares (too small or too large); never past the file. A form further in
+// keeps to its size, or each one nested in another would stretch to the end
+// and a walk would go over the same bytes again at every level.
 std::int64_t SearchEnd(const MmioFile& file, const MMCKINFO* parent) {
   std::int64_t end = std::min(file.Size(), kLargestOffset);
-  if (parent && parent->ckid != FOURCC_RIFF)
+  if (parent && !IsOpeningForm(*parent))
     end = std::min(end, static_cast<std::int64_t>(parent->dwDataOffset) + parent->cksize);
   return end;
 }

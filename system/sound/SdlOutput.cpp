@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "system/sound/Mixer.h"
 
@@ -37,12 +38,37 @@ class QuietAlsa {
   SetHandler setHandler_ = nullptr;
 };
 
+// SDL's audio subsystem is one per process and not safe to start, stop,
+// open or close from two threads at once: its reference count, driver table
+// and device list are plain globals. Every SdlOutput, on whatever thread its
+// DirectSound object lives, goes through this lock for those steps.
+std::mutex& SdlAudioLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// SDL keeps per-thread state (its last error message) that it frees only for
+// the threads it started itself. A host thread that opened or closed an
+// output gives that state back when it ends.
+struct SdlThreadState {
+  ~SdlThreadState() { SDL_TLSCleanup(); }
+};
+
+void ReleaseSdlThreadStateAtThreadEnd() {
+  thread_local SdlThreadState state;
+  (void)state;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputDevice> SdlOutput::Open(std::shared_ptr<Mixer> mixer) {
+  // Made before the lock is taken, so that a failure below destroys it
+  // (holding nothing of SDL's) after the lock is let go.
+  std::unique_ptr<SdlOutput> output(new SdlOutput(std::move(mixer)));
+  ReleaseSdlThreadStateAtThreadEnd();
+  std::lock_guard lock(SdlAudioLock());
   QuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  std::unique_ptr<SdlOutput> output(new SdlOutput(std::move(mixer)));
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(Mixer::kRate);
   wanted.format = AUDIO_S16SYS;
@@ -54,6 +80,8 @@ std::unique_ptr<OutputDevice> SdlOutput::Open(std::shared_ptr<Mixer> mixer) {
   // No changes allowed: SDL converts to whatever the card wants.
   output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (output->device_ == 0) {
+    // The subsystem's reference taken above, given back once: the output
+    // holds none.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
@@ -62,6 +90,11 @@ std::unique_ptr<OutputDevice> SdlOutput::Open(std::shared_ptr<Mixer> mixer) {
 }
 
 SdlOutput::~SdlOutput() {
+  if (device_ == 0) return;
+  ReleaseSdlThreadStateAtThreadEnd();
+  // Closing waits for SDL's audio thread, which only mixes: it never takes
+  // this lock.
+  std::lock_guard lock(SdlAudioLock());
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -27,6 +27,8 @@ class SdlOutput final : public OutputDevice {
   static void SDLCALL Pull(void* self, Uint8* stream, int bytes);
 
   std::shared_ptr<Mixer> mixer_;
+  // Nonzero exactly while the output holds a reference to SDL's audio
+  // subsystem and an open device.
   SDL_AudioDeviceID device_ = 0;
 };
 

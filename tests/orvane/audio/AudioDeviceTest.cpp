@@ -10,16 +10,23 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/Form.h"
 #include "base/lifetime/Exceptions.h"
+#include "orvane/audio/ASFObject.h"
+#include "orvane/audio/MIDIObject.h"
+#include "orvane/audio/OneShotSound.h"
 #include "testing/Instrumentation.h"
 #include "system/com/ObjectBase.h"
 #include "system/music/PortCatalog.h"
 #include "system/sound/FormatText.h"
 #include "system/sound/ManualClock.h"
 #include "system/sound/OutputSettings.h"
+#include "tests/support/MidiFileBuilder.h"
+#include "tests/support/RiffBytes.h"
+#include "tests/support/ScratchFile.h"
 #include "tests/support/SoundLedger.h"
 
 namespace Orvane {
@@ -317,6 +324,58 @@ TEST_F(AudioDeviceTest, EndOfLifeReleasesWhatDisposeWould) {
   }
   EXPECT_TRUE(Com::Trace::Calls().empty());
   ExpectAllReleased();
+}
+
+// Devices on several host threads at once, each with the default output (the
+// sound card through SDL, or the null device without one): opening and
+// closing the output and the music renderer must not race, whatever the
+// interleaving.
+TEST(AudioDeviceThreadsTest, DevicesOnSeveralThreadsOpenPlayAndCloseTogether) {
+  System::Sound::OutputSettings::ChooseDefault();
+  using namespace Testing::Riff;
+  std::string samples(8000, '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 7);
+  Testing::ScratchFile wave(Wave(Chunk("fmt ", PcmFormat(1, 22050, 16)) + Chunk("data", samples)), "tick.wav");
+  const Testing::Bytes midiBytes = Testing::MidiFile(
+      0, 96, {Testing::MidiTrack().Event(0, {0x90, 60, 100}).Event(48, {0x80, 60, 0}).End(48)});
+  Testing::ScratchFile midi(std::string(midiBytes.begin(), midiBytes.end()), "tune.mid");
+
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 4;
+  std::vector<std::unique_ptr<Form>> forms;
+  for (int t = 0; t < kThreads; ++t) forms.push_back(std::make_unique<Form>("audio " + std::to_string(t)));
+  std::vector<int> completed(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        try {
+          auto device = std::make_shared<AudioDevice>(*forms[static_cast<std::size_t>(t)]);
+          OneShotSound sound(*device, wave.Path(), 2);
+          sound.Play();
+          sound.SetVolume(0.5f);
+          MIDIObject tune(*device, midi.Path(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::FromMilliseconds(500));
+          tune.Play();
+          ASFObject stream(*device, wave.Path(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+          stream.Play();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          stream.Stop();
+          stream.Dispose();
+          tune.Stop();
+          sound.Stop();
+          sound.Dispose();
+          tune.Dispose();
+          device->Dispose();
+          ++completed[static_cast<std::size_t>(t)];
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << "thread " << t << ": " << e.what();
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(completed, std::vector<int>(kThreads, kRounds));
+  EXPECT_EQ(Com::Ledger::LiveCount(), 0u);
+  EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -414,6 +414,42 @@ TEST(MmioDescend, RandomFilesAlwaysEnd) {
   }
 }
 
+// Forms nested in forms, each declaring less than it holds: only the form
+// that opens the file reaches to its end, so a depth-first walk goes over
+// the bytes once, not once more at every level. (After each form's bytes,
+// a chunk header that lines up both from its form type and from its end, so
+// that a parent would find the inner forms again.)
+TEST(MmioDescend, NestedFormsKeepToTheirSizes) {
+  std::string nested;
+  for (int depth = 0; depth < 24; ++depth) nested += FormDeclaring("RIFF", 0, "WAVE", Le32(4) + Le32(0));
+  ScratchFile file(FormDeclaring("RIFF", 0, "WAVE", nested + Chunk("data", "abcd")));
+  OpenFile f(file);
+  ASSERT_NE(f.get(), nullptr);
+  std::vector<MMCKINFO> stack;
+  int steps = 0;
+  for (; steps < 10000; ++steps) {
+    MMCKINFO chunk{};
+    if (mmioDescend(f.get(), &chunk, stack.empty() ? nullptr : &stack.back(), 0) == MMSYSERR_NOERROR) {
+      if (chunk.ckid == FOURCC_RIFF || chunk.ckid == FOURCC_LIST)
+        stack.push_back(chunk);
+      else
+        ASSERT_EQ(mmioAscend(f.get(), &chunk, 0), MMSYSERR_NOERROR);
+      continue;
+    }
+    if (stack.empty()) break;
+    ASSERT_EQ(mmioAscend(f.get(), &stack.back(), 0), MMSYSERR_NOERROR);
+    stack.pop_back();
+  }
+  EXPECT_LT(steps, 200);
+  // The opening form still reaches past its declared size of 0 to its data.
+  ASSERT_EQ(mmioSeek(f.get(), 0, SEEK_SET), 0);
+  MMCKINFO riff = Wanted(0, kWave);
+  ASSERT_EQ(mmioDescend(f.get(), &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+  MMCKINFO first{};
+  ASSERT_EQ(mmioDescend(f.get(), &first, &riff, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(first.ckid, FOURCC_RIFF);
+}
+
 TEST(MmioFaults, PlannedCodesAnswerInPlaceOfTheCall) {
   ScratchFile file(Wave(Chunk("data", "ab")));
   FaultPlan::Fail("mmioOpenW", 1, MMIOERR_CANNOTOPEN);
