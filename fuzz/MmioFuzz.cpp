@@ -11,6 +11,8 @@
 
 #include "orvane/audio/platform/Mmio.h"
 
+using namespace Orvane;
+
 namespace {
 
 constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');

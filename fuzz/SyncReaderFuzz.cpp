@@ -14,6 +14,8 @@ extern "C" {
 #include "orvane/audio/platform/WMSyncReader.h"
 #include "base/ComPtr.h"
 
+using namespace Orvane;
+
 namespace {
 
 // Reads to the end of the range, at most `limit` samples.
