@@ -159,10 +159,14 @@ Direct3DDevice::Direct3DDevice(ComPtr<IDirect3D7> parent, const GUID& deviceGuid
 }
 
 void Direct3DDevice::ReleaseResources() noexcept {
+  // Draws that fail here are lost; the surfaces and threads go all the same.
   try {
     FinishDraws();
   } catch (...) {
-    // The draws that failed are lost; the surfaces are let go all the same.
+  }
+  try {
+    raster_.StopWorkers();
+  } catch (...) {
   }
   recording_.reset();
   blocks_.clear();

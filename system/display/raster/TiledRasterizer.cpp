@@ -126,9 +126,16 @@ TiledRasterizer::~TiledRasterizer() {
 void TiledRasterizer::SetThreads(int threads) {
   threads = std::max(1, threads);
   if (threads == threads_) return;
-  Finish();
-  workers_.reset();
+  StopWorkers();
   threads_ = threads;
+}
+
+void TiledRasterizer::StopWorkers() {
+  struct End {
+    TiledRasterizer& self;
+    ~End() { self.workers_.reset(); }
+  } end{*this};
+  Finish();
 }
 
 void TiledRasterizer::SetState(const RasterState& state) noexcept {

@@ -52,6 +52,10 @@ class TiledRasterizer {
   // As Rasterizer::Clear, queued like a draw.
   void Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color);
 
+  // Finishes what is queued and ends the worker threads (drawing again
+  // starts them again).
+  void StopWorkers();
+
   // Whether anything is queued or being drawn.
   bool Pending() const noexcept;
   // Draws everything queued and waits for it; rethrows a failure of a tile
