@@ -30,9 +30,9 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
                   std::min(a.bottom, b.bottom)};
 }
 
-enum class Kind : std::uint8_t { Draw, Clear };
-
 }  // namespace
+
+enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
 
 struct TiledRasterizer::Batch {
   struct Settings {
@@ -44,7 +44,7 @@ struct TiledRasterizer::Batch {
     ClipRect viewport;
   };
   struct Command {
-    std::uint32_t first;  // vertex (draw) or rectangle (clear)
+    std::uint32_t first;  // vertex in the bin (draw) or rectangle of the batch (clear)
     std::uint32_t count;
     std::uint16_t settings;
     std::uint16_t destination;
@@ -52,26 +52,33 @@ struct TiledRasterizer::Batch {
     D3DPRIMITIVETYPE type;
     D3DCOLOR color;
   };
+  // A tile's commands with their own copies of the vertices, read in order
+  // by the thread drawing the tile.
+  struct Bin {
+    std::vector<Command> commands;
+    std::vector<D3DTLVERTEX> vertices;
+  };
 
-  std::vector<D3DTLVERTEX> vertices;
+  std::size_t commands = 0;
   std::vector<ClipRect> rects;
-  std::vector<Command> commands;
   std::vector<Settings> settings;
   std::vector<Destination> destinations;
-  // Tiles in rows of `columns`, each with the commands touching it.
+  // Tiles in rows of `columns`.
   int columns = 0, rows = 0;
-  std::vector<std::vector<std::uint32_t>> bins;
+  std::vector<Bin> bins;
   // The tiles with work, the busiest first.
   std::vector<int> order;
 
-  bool Empty() const noexcept { return commands.empty(); }
+  bool Empty() const noexcept { return commands == 0; }
   void Reset() noexcept {
-    vertices.clear();
+    commands = 0;
     rects.clear();
-    commands.clear();
     settings.clear();
     destinations.clear();
-    for (auto& bin : bins) bin.clear();
+    for (Bin& bin : bins) {
+      bin.commands.clear();
+      bin.vertices.clear();
+    }
     order.clear();
   }
 };
@@ -87,9 +94,9 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
     const ClipRect area{(tile % batch_.columns) * size, (tile / batch_.columns) * size,
                         (tile % batch_.columns + 1) * size, (tile / batch_.columns + 1) * size};
     Rasterizer& raster = *rasterizers_[std::size_t(slot)];
+    const Batch::Bin& bin = batch_.bins[std::size_t(tile)];
     int settings = -1, destination = -1;
-    for (const std::uint32_t index : batch_.bins[std::size_t(tile)]) {
-      const Batch::Command& c = batch_.commands[index];
+    for (const Batch::Command& c : bin.commands) {
       if (c.settings != settings) {
         settings = c.settings;
         raster.SetState(batch_.settings[c.settings].state);
@@ -102,7 +109,7 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
       if (c.kind == Kind::Clear)
         raster.Clear(batch_.rects.data() + c.first, c.count, c.color);
       else
-        raster.Draw(c.type, batch_.vertices.data() + c.first, c.count, batch_.settings[c.settings].caps);
+        raster.Draw(c.type, bin.vertices.data() + c.first, c.count, batch_.settings[c.settings].caps);
     }
   }
 
@@ -188,7 +195,9 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   return batch;
 }
 
-void TiledRasterizer::Bin(Batch& batch, std::uint32_t command, double minX, double minY, double maxX, double maxY) {
+void TiledRasterizer::Bin(Batch& batch, Kind kind, D3DPRIMITIVETYPE type, D3DCOLOR color, const D3DTLVERTEX* v,
+                          std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX,
+                          double maxY) {
   // A pixel is covered only if its centre lies within the corners snapped
   // to 1/256 pixel, so within 1/512 of the corners themselves.
   constexpr double slack = 1.0 / 256;
@@ -200,8 +209,18 @@ void TiledRasterizer::Bin(Batch& batch, std::uint32_t command, double minX, doub
   if (!(x0 <= x1 && y0 <= y1)) return;
   const int tx0 = int(x0) >> tileShift_, tx1 = int(x1) >> tileShift_;
   const int ty0 = int(y0) >> tileShift_, ty1 = int(y1) >> tileShift_;
+  const auto settings = std::uint16_t(batch.settings.size() - 1);
+  const auto destination = std::uint16_t(batch.destinations.size() - 1);
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) batch.bins[std::size_t(ty * batch.columns + tx)].push_back(command);
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      Batch::Bin& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
+      if (v) {
+        first = std::uint32_t(bin.vertices.size());
+        bin.vertices.insert(bin.vertices.end(), v, v + count);
+      }
+      bin.commands.push_back({first, count, settings, destination, kind, type, color});
+    }
+  ++batch.commands;
 }
 
 void TiledRasterizer::Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count) {
@@ -215,12 +234,7 @@ void TiledRasterizer::Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVER
     maxY = std::max(maxY, double(v[i].sy));
   }
   if (!(minX <= maxX)) return;
-  const auto index = std::uint32_t(batch.commands.size());
-  batch.commands.push_back({std::uint32_t(batch.vertices.size()), std::uint32_t(count),
-                            std::uint16_t(batch.settings.size() - 1), std::uint16_t(batch.destinations.size() - 1),
-                            Kind::Draw, type, 0});
-  batch.vertices.insert(batch.vertices.end(), v, v + count);
-  Bin(batch, index, minX, minY, maxX, maxY);
+  Bin(batch, Kind::Draw, type, 0, v, 0, std::uint32_t(count), minX, minY, maxX, maxY);
 }
 
 HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count, DWORD textureOpCaps) {
@@ -253,7 +267,7 @@ HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::
       Record(into, type, v, count);
       break;
   }
-  if (into.commands.size() >= kBatchCommands) Submit();
+  if (into.commands >= kBatchCommands) Submit();
   return D3D_OK;
 }
 
@@ -276,14 +290,11 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, D3DCOLOR c
     }
     if (!(minX <= maxX)) return;
   }
-  const auto index = std::uint32_t(batch.commands.size());
-  batch.commands.push_back({std::uint32_t(batch.rects.size()), std::uint32_t(count),
-                            std::uint16_t(batch.settings.size() - 1), std::uint16_t(batch.destinations.size() - 1),
-                            Kind::Clear, D3DPT_TRIANGLELIST, color});
+  const auto first = std::uint32_t(batch.rects.size());
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
-  Bin(batch, index, minX, minY, maxX, maxY);
-  if (batch.commands.size() >= kBatchCommands) Submit();
+  Bin(batch, Kind::Clear, D3DPT_TRIANGLELIST, color, nullptr, first, std::uint32_t(count), minX, minY, maxX, maxY);
+  if (batch.commands >= kBatchCommands) Submit();
 }
 
 void TiledRasterizer::Submit() {
@@ -291,9 +302,9 @@ void TiledRasterizer::Submit() {
   Settle();
   std::unique_ptr<Batch> batch = std::move(recording_);
   for (int tile = 0; tile < int(batch->bins.size()); ++tile)
-    if (!batch->bins[std::size_t(tile)].empty()) batch->order.push_back(tile);
+    if (!batch->bins[std::size_t(tile)].commands.empty()) batch->order.push_back(tile);
   std::stable_sort(batch->order.begin(), batch->order.end(), [&](int a, int b) {
-    return batch->bins[std::size_t(a)].size() > batch->bins[std::size_t(b)].size();
+    return batch->bins[std::size_t(a)].commands.size() > batch->bins[std::size_t(b)].commands.size();
   });
   if (threads_ > 1 && !workers_) {
     try {

@@ -67,6 +67,7 @@ class TiledRasterizer {
  private:
   struct Batch;
   class Replay;
+  enum class Kind : std::uint8_t;
 
   // The batch to record into, opened when needed, holding the settings and
   // the target in force.
@@ -75,7 +76,10 @@ class TiledRasterizer {
   void Submit();
   // Waits for the batch in flight.
   void Settle();
-  void Bin(Batch& batch, std::uint32_t command, double minX, double minY, double maxX, double maxY);
+  // Puts a command into the bins of the tiles its bounds touch, with a copy
+  // of its vertices (or, for none, `first` as it is).
+  void Bin(Batch& batch, Kind kind, D3DPRIMITIVETYPE type, D3DCOLOR color, const D3DTLVERTEX* vertices,
+           std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX, double maxY);
   // Records one command drawing vertices[0, count) as `type`, bounded by
   // those vertices.
   void Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count);
