@@ -62,7 +62,7 @@ class TiledRasterizer {
   // (whose other draws are done).
   void Finish();
 
-  static constexpr int kDefaultTileShift = 7;
+  static constexpr int kDefaultTileShift = 8;
 
  private:
   struct Batch;
