@@ -251,23 +251,27 @@ HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::
     caps_ = textureOpCaps;
     setupChanged_ = true;
   }
-  Batch& into = Ready();
+  Batch* into = &Ready();
   switch (type) {
     case D3DPT_TRIANGLELIST:
       // Quads sharing a diagonal stay together, as the rasterizer pairs them.
       for (std::size_t i = 0; i + 2 < count;) {
         const bool quad = i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2]);
-        Record(into, type, v + i, quad ? 6 : 3);
+        Record(*into, type, v + i, quad ? 6 : 3);
         i += quad ? 6 : 3;
+        if (into->commands >= kBatchCommands) {
+          Submit();
+          into = &Ready();
+        }
       }
       break;
     default:
       // A quad strip, or strips and fans whose triangles depend on each
       // other's place: one command.
-      Record(into, type, v, count);
+      Record(*into, type, v, count);
+      if (into->commands >= kBatchCommands) Submit();
       break;
   }
-  if (into.commands >= kBatchCommands) Submit();
   return D3D_OK;
 }
 

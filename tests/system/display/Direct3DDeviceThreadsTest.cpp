@@ -169,6 +169,15 @@ TEST_F(Direct3DDeviceThreadsTest, EveryThreadCountDrawsTheSamePixels) {
         ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00u, 0, 0), D3D_OK);
       }
     }
+    // One call of more quads than a batch holds, as a sprite batch draws them.
+    std::vector<D3DTLVERTEX> list;
+    for (int i = 0; i < 9000; ++i) {
+      const float px = std::floor(x(rng)), py = std::floor(y(rng));
+      const D3DTLVERTEX c[4] = {{px, py, 0, 1, 0x80FFFFFF, 0, 0, 0}, {px + 16, py, 0, 1, 0x80FFFFFF, 0, 1, 0},
+                                {px, py + 16, 0, 1, 0x80FFFFFF, 0, 0, 1}, {px + 16, py + 16, 0, 1, 0x80FFFFFF, 0, 1, 1}};
+      list.insert(list.end(), {c[0], c[1], c[2], c[1], c[3], c[2]});
+    }
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list.data(), DWORD(list.size()), 0), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     const auto pixels = Pixels(target.Get());
     if (first.empty())
