@@ -11,7 +11,7 @@ namespace {
 
 // A batch is drawn once it holds this many commands: enough to keep the
 // threads busy between two hand-overs, little enough to start them early.
-constexpr std::size_t kBatchCommands = 8192;
+constexpr std::size_t kBatchCommands = 16384;
 // Settings kept in one batch (their indices are 16 bits).
 constexpr std::size_t kBatchStates = 1 << 16;
 
@@ -147,12 +147,12 @@ void TiledRasterizer::StopWorkers() {
 
 void TiledRasterizer::SetState(const RasterState& state) noexcept {
   front_.SetState(state);
-  setupChanged_ = true;
+  setupChanged_ = checkStale_ = true;
 }
 
 void TiledRasterizer::SetTarget(const PixelView& target, const ClipRect& viewport) noexcept {
   front_.SetTarget(target, viewport);
-  setupChanged_ = true;
+  setupChanged_ = checkStale_ = true;
 }
 
 bool TiledRasterizer::Pending() const noexcept { return (recording_ && !recording_->Empty()) || inFlight_; }
@@ -239,8 +239,15 @@ void TiledRasterizer::Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVER
 
 HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count, DWORD textureOpCaps) {
   if (count > 0 && !v) return DDERR_INVALIDPARAMS;
-  // Without vertices the rasterizer answers for the type and the settings.
-  if (const HRESULT hr = front_.Draw(type, v, 0, textureOpCaps); FAILED(hr)) return hr;
+  // Without vertices the rasterizer answers for the type and the settings;
+  // the answer holds until they change.
+  if (checkStale_ || type != checkedType_ || textureOpCaps != checkedCaps_) {
+    checked_ = front_.Draw(type, v, 0, textureOpCaps);
+    checkedType_ = type;
+    checkedCaps_ = textureOpCaps;
+    checkStale_ = false;
+  }
+  if (FAILED(checked_)) return checked_;
   if (!front_.Target().bits || front_.Clip().Empty() || count < 3) return D3D_OK;
   if (std::any_of(v, v + count, BeyondGuardBand)) {
     // Cut down to the whole viewport, as drawing on one thread does.

@@ -90,6 +90,11 @@ class TiledRasterizer {
   Rasterizer front_;
   DWORD caps_ = 0;
   bool setupChanged_ = true;
+  // The front rasterizer's answer for the settings and the type below.
+  HRESULT checked_ = D3D_OK;
+  D3DPRIMITIVETYPE checkedType_ = D3DPT_TRIANGLELIST;
+  DWORD checkedCaps_ = 0;
+  bool checkStale_ = true;
   std::unique_ptr<Batch> recording_;
   std::unique_ptr<Batch> inFlight_;
   std::unique_ptr<Batch> spare_;
