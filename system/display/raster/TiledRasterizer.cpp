@@ -120,7 +120,16 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
 };
 
 TiledRasterizer::TiledRasterizer(int threads, int tileShift)
-    : threads_(std::max(1, threads)), tileShift_(std::clamp(tileShift, 2, 12)) {}
+    : threads_(std::max(1, threads)), givenShift_(tileShift > 0 ? std::clamp(tileShift, 2, 12) : 0),
+      tileShift_(TileShift()) {}
+
+int TiledRasterizer::TileShift() const noexcept {
+  if (givenShift_ > 0) return givenShift_;
+  // Each tile a sprite reaches sets it up once more: one thread takes tiles
+  // as large as keep its target in the cache, several take smaller ones,
+  // enough to share out evenly.
+  return threads_ == 1 ? 9 : 8;
+}
 
 TiledRasterizer::~TiledRasterizer() {
   // Nothing may still write into the target once its owner goes.
@@ -135,6 +144,9 @@ void TiledRasterizer::SetThreads(int threads) {
   if (threads == threads_) return;
   StopWorkers();
   threads_ = threads;
+  tileShift_ = TileShift();
+  // The bins of the batches kept for reuse follow the old tiles.
+  spare_.reset();
 }
 
 void TiledRasterizer::StopWorkers() {

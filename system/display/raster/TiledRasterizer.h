@@ -29,8 +29,9 @@ namespace Orvane::System::Raster {
 
 class TiledRasterizer {
  public:
-  // Tiles of 2^tileShift pixels a side; `threads` as SetThreads.
-  explicit TiledRasterizer(int threads = 1, int tileShift = kDefaultTileShift);
+  // Tiles of 2^tileShift pixels a side (0: chosen by the thread count);
+  // `threads` as SetThreads.
+  explicit TiledRasterizer(int threads = 1, int tileShift = 0);
   ~TiledRasterizer();
   TiledRasterizer(const TiledRasterizer&) = delete;
   TiledRasterizer& operator=(const TiledRasterizer&) = delete;
@@ -62,7 +63,6 @@ class TiledRasterizer {
   // (whose other draws are done).
   void Finish();
 
-  static constexpr int kDefaultTileShift = 8;
 
  private:
   struct Batch;
@@ -84,7 +84,11 @@ class TiledRasterizer {
   // those vertices.
   void Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count);
 
+  // Tiles from the shift given, or else the one that suits the threads.
+  int TileShift() const noexcept;
+
   int threads_ = 1;
+  int givenShift_;
   int tileShift_;
   // Checks each call and draws what cannot be tiled, on the calling thread.
   Rasterizer front_;
