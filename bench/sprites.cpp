@@ -202,7 +202,7 @@ int main() {
       if (haveOrvane && size == 32) {
         std::vector<double> rates;
         for (double s : t[0].wall) rates.push_back(double(scene.sprites.size()) / s / 1e6);
-        Bench::PrintValue(figure + ".orvane_sprites", rates, "M sprites/s", "%.2f");
+        Bench::PrintValue(figure + ".orvane_sprites", rates, "Msprites/s", "%.2f");
       }
       if (haveOrvane) {
         // Our time per pixel over memcpy's time per pixel of the target:

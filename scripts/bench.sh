@@ -17,10 +17,9 @@ trap 'rm -f "$output"' EXIT
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $cpu, $(nproc) cores"
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for program in build/default/bench/bench_*; do
-  [ -x "$program" ] || continue
-  echo "running $(basename "$program")" >&2
-  "$program" >>"$output"
+for target in $targets; do
+  echo "running $target" >&2
+  "build/default/bench/$target" >>"$output"
 done
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
