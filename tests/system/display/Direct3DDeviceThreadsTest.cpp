@@ -213,7 +213,7 @@ TEST_F(Direct3DDeviceThreadsTest, DevicesMadeAndReleasedAgainLeaveNoThreadOrDesc
 TEST(RasterThreadsTest, TheGamesChoiceHoldsWithinItsBoundsUntilCleared) {
   const int fallback = RasterThreads();
   EXPECT_GE(fallback, 1);
-  for (const auto [set, inForce] : {std::pair{1, 1}, {3, 3}, {1000, System::Raster::kMaxRasterThreads}}) {
+  for (const auto& [set, inForce] : {std::pair{1, 1}, {3, 3}, {1000, System::Raster::kMaxRasterThreads}}) {
     SetRasterThreads(set);
     EXPECT_EQ(RasterThreads(), inForce) << set;
   }

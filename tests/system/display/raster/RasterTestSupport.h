@@ -70,7 +70,7 @@ class FastAndReference {
   FastAndReference(int width, int height, PixelFormat format)
       : fastTarget_(width, height, format), referenceTarget_(width, height, format) {
     // Tiles of 4 to 16 pixels, so that small targets have many.
-    for (const auto [threads, tileShift] : {std::pair{1, 2}, {2, 3}, {3, 2}, {8, 4}})
+    for (const auto& [threads, tileShift] : {std::pair{1, 2}, {2, 3}, {3, 2}, {8, 4}})
       tiled_.push_back(std::make_unique<Tiled>(width, height, format, threads, tileShift));
   }
 
