@@ -4,7 +4,7 @@
 // repetition (ours, peer, ours, peer, ...), so that a change in the
 // machine's load falls on all of them alike. Each timing repeats its
 // contender's run until it lasts long enough to read, and keeps the wall
-// time and the process's CPU time per run.
+// time, the process's CPU time and the calling thread's CPU time per run.
 //
 // Printed, one figure per line: `figure.name value unit` with the median,
 // then the range and the number of repetitions; for each peer the ratio
@@ -45,6 +45,7 @@ struct Timings {
   std::string name;
   std::vector<double> wall;
   std::vector<double> cpu;
+  std::vector<double> threadCpu;  // of the calling thread alone
 };
 
 inline double Median(std::vector<double> v) {
@@ -57,6 +58,12 @@ inline double Median(std::vector<double> v) {
 inline double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+inline double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -86,10 +93,11 @@ inline std::vector<Timings> Interleave(const std::vector<Contender>& contenders,
   }
   for (int r = 0; r < options.repetitions; ++r)
     for (std::size_t c = 0; c < contenders.size(); ++c) {
-      const double wall = WallSeconds(), cpu = ProcessCpuSeconds();
+      const double wall = WallSeconds(), cpu = ProcessCpuSeconds(), own = ThreadCpuSeconds();
       for (int i = 0; i < runs[c]; ++i) contenders[c].run();
       timings[c].wall.push_back((WallSeconds() - wall) / runs[c]);
       timings[c].cpu.push_back((ProcessCpuSeconds() - cpu) / runs[c]);
+      timings[c].threadCpu.push_back((ThreadCpuSeconds() - own) / runs[c]);
     }
   return timings;
 }

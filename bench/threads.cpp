@@ -51,6 +51,10 @@ int main() {
       for (double s : t[i].wall) rates.push_back(large.Pixels() / s / 1e6), frames.push_back(s * 1e3);
       Bench::PrintValue(figure + "." + t[i].name, rates, "Mpix/s", "%.0f");
       Bench::PrintValue(figure + "." + t[i].name + ".frame", frames, "ms", "%.1f");
+      // What the game's thread spends of it, recording the draws included.
+      std::vector<double> own;
+      for (double s : t[i].threadCpu) own.push_back(s * 1e3);
+      Bench::PrintValue(figure + "." + t[i].name + ".calling_thread_cpu", own, "ms", "%.1f");
     }
     for (std::size_t i = 1; i < std::size(kThreadCounts); ++i) {
       Bench::PrintRatio(figure, t[i], t[0]);
