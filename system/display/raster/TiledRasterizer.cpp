@@ -144,9 +144,9 @@ void TiledRasterizer::SetThreads(int threads) {
   if (threads == threads_) return;
   StopWorkers();
   threads_ = threads;
+  // Nothing is queued: the batch kept for reuse takes the new tiles as it
+  // is (its grid only ever grows).
   tileShift_ = TileShift();
-  // The bins of the batches kept for reuse follow the old tiles.
-  spare_.reset();
 }
 
 void TiledRasterizer::StopWorkers() {
