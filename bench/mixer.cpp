@@ -1,5 +1,6 @@
 // The cost of mixing 1, 8 and 32 playing buffers, as a multiple of real
-// time, beside SDL2 mixing the same streams in the same run.
+// time, beside SDL2 mixing the same streams in the same run; and the cost
+// of one stream among 32, 64, 128 and 256.
 //
 // Half the buffers are 22050 Hz mono 16-bit (resampled to the mix rate),
 // half 44100 Hz stereo 16-bit, each at its own volume, all looping. Ours:
@@ -12,7 +13,6 @@
 // reported: the resampler's signal-to-noise ratio for a 1 kHz sine taken
 // from 22050 Hz to 44100 Hz.
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/Harness.h"
 #include "system/sound/Mixer.h"
 #include "system/sound/VoiceMixing.h"
+
+using namespace Orvane;
 
 namespace {
 
@@ -176,36 +179,6 @@ class SdlMix {
   std::vector<Source> sources_;
 };
 
-template <class Mix>
-void BM_Mix(benchmark::State& state) {
-  const auto streams = MakeStreams(static_cast<int>(state.range(0)));
-  Mix mix(streams);
-  std::vector<std::int16_t> out(2 * kBlockFrames);
-  for (auto _ : state) {
-    mix.Render(out.data(), kBlockFrames);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlockFrames / Mixer::kRate, benchmark::Counter::kIsRate);
-}
-BENCHMARK_TEMPLATE(BM_Mix, OrvaneMix)->Name("mix/orvane")->Arg(1)->Arg(8)->Arg(32);
-BENCHMARK_TEMPLATE(BM_Mix, SdlMix<false>)->Name("mix/sdl2")->Arg(1)->Arg(8)->Arg(32);
-BENCHMARK_TEMPLATE(BM_Mix, SdlMix<true>)->Name("mix/sdl2_mix_only")->Arg(1)->Arg(8)->Arg(32);
-
-// Remembers each run's real-time multiple for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("x_realtime");
-      if (it != run.counters.end()) figures[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> figures;
-};
-
 double ResamplerSnr() {
   constexpr double kAmplitude = 16000;
   std::vector<Stream> streams(1);
@@ -228,26 +201,52 @@ double ResamplerSnr() {
   return 10 * std::log10(signal / noise);
 }
 
+// Renders one block per run.
+template <class Mix>
+struct Renderer {
+  explicit Renderer(int streams) : sources(MakeStreams(streams)), mix(sources), out(2 * kBlockFrames) {}
+  void operator()() {
+    mix.Render(out.data(), kBlockFrames);
+    asm volatile("" : : "r"(out.data()) : "memory");
+  }
+  std::vector<Stream> sources;
+  Mix mix;
+  std::vector<std::int16_t> out;
+};
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (int n : {1, 8, 32}) {
-    const std::string suffix = "/" + std::to_string(n);
-    const auto ours = reporter.figures.find("mix/orvane" + suffix);
-    const auto sdl = reporter.figures.find("mix/sdl2" + suffix);
-    const auto mixOnly = reporter.figures.find("mix/sdl2_mix_only" + suffix);
-    if (ours != reporter.figures.end()) std::printf("mix.%d.orvane %.0f x_realtime\n", n, ours->second);
-    if (sdl != reporter.figures.end()) std::printf("mix.%d.sdl2 %.0f x_realtime\n", n, sdl->second);
-    if (ours != reporter.figures.end() && sdl != reporter.figures.end())
-      std::printf("mix.%d.ratio_vs_sdl2 %.2f x\n", n, ours->second / sdl->second);
-    if (mixOnly != reporter.figures.end()) std::printf("mix.%d.sdl2_mix_only %.0f x_realtime\n", n, mixOnly->second);
-    if (ours != reporter.figures.end() && mixOnly != reporter.figures.end())
-      std::printf("mix.%d.ratio_vs_sdl2_mix_only %.2f x\n", n, ours->second / mixOnly->second);
+int main() {
+  const double blockSeconds = double(kBlockFrames) / Mixer::kRate;
+  for (const int n : {1, 8, 32}) {
+    Renderer<OrvaneMix> ours(n);
+    Renderer<SdlMix<false>> sdl(n);
+    Renderer<SdlMix<true>> sdlMixOnly(n);
+    const auto t = Bench::Interleave(
+        {{"orvane", [&] { ours(); }}, {"sdl2", [&] { sdl(); }}, {"sdl2_mix_only", [&] { sdlMixOnly(); }}});
+    Bench::PrintRates("mix." + std::to_string(n), t, blockSeconds, "x_realtime");
+  }
+  // The cost of one stream as the streams grow in number.
+  const int counts[] = {32, 64, 128, 256};
+  std::vector<std::unique_ptr<Renderer<OrvaneMix>>> mixes;
+  std::vector<Bench::Contender> contenders;
+  for (const int n : counts) {
+    mixes.push_back(std::make_unique<Renderer<OrvaneMix>>(n));
+    contenders.push_back({"streams" + std::to_string(n), [m = mixes.back().get()] { (*m)(); }});
+  }
+  const auto t = Bench::Interleave(contenders);
+  std::vector<std::vector<double>> perStream(std::size(counts));
+  for (std::size_t i = 0; i < std::size(counts); ++i) {
+    for (double s : t[i].wall) perStream[i].push_back(s / counts[i] / double(kBlockFrames) * 1e9);
+    Bench::PrintValue("mix.per_stream." + t[i].name, perStream[i], "ns/frame", "%.2f");
+  }
+  for (std::size_t i = 1; i < std::size(counts); ++i) {
+    std::vector<double> growth;
+    for (std::size_t r = 0; r < perStream[i].size(); ++r) growth.push_back(perStream[i][r] / perStream[0][r]);
+    const std::string name = "mix.per_stream." + t[i].name + "_vs_streams32";
+    Bench::PrintValue(name, growth, "x", "%.2f");
+    if (counts[i] >= 128) Bench::Goal(name, Bench::Median(growth), 1.2, true);
   }
   std::printf("resample.snr_1k_22050_to_44100 %.1f dB\n", ResamplerSnr());
-  benchmark::Shutdown();
   return 0;
 }

@@ -1,34 +1,32 @@
 // Startup: a shown 640x480 window, a windowed graphics device with three
 // back buffers, and an audio device, made and disposed again; beside it,
 // SDL2 making the same: a window, a software renderer with three 640x480
-// render targets, and an open audio device. Prints the first (cold) and
-// the median of later (warm) startups, `name value unit` per line.
+// render targets, and an open audio device. Prints the wall and CPU time of
+// the first (cold) startup of each, then of warm startups interleaved.
 //
 // Without a display it uses SDL's off-screen video driver; without a sound
 // device SDL's dummy audio driver, for both sides alike.
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/Harness.h"
 #include "host/Application.h"
 #include "host/Form.h"
 #include "orvane/audio/AudioDevice.h"
 #include "orvane/graphics/GraphicDevice.h"
+
+using namespace Orvane;
 
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kRuns = 15;
-
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
 
 void StartOrvane() {
   auto form = std::make_shared<Orvane::Form>("startup", Orvane::Size{kWidth, kHeight});
@@ -63,23 +61,13 @@ void StartSdl() {
   if (window) SDL_DestroyWindow(window);
 }
 
-struct Timing {
-  double first;
-  double median;
-};
-
+// Wall and CPU time of one cold start, in milliseconds.
 template <class Start>
-Timing Measure(Start start) {
-  std::vector<double> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto begin = std::chrono::steady_clock::now();
-    start();
-    runs.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
-  }
-  const double first = runs.front();
-  runs.erase(runs.begin());
-  std::sort(runs.begin(), runs.end());
-  return {first, runs[runs.size() / 2]};
+void PrintColdStart(const char* name, Start start) {
+  const double wall = Bench::WallSeconds(), cpu = Bench::ProcessCpuSeconds();
+  start();
+  std::printf("startup.%s.first.wall %.1f ms\n", name, (Bench::WallSeconds() - wall) * 1e3);
+  std::printf("startup.%s.first.cpu %.1f ms\n", name, (Bench::ProcessCpuSeconds() - cpu) * 1e3);
 }
 
 }  // namespace
@@ -88,19 +76,30 @@ int main() {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   try {
-    const Timing ours = Measure(StartOrvane);
+    PrintColdStart("orvane", StartOrvane);
     // SDL's own subsystems are up by now (the window system uses them), so
-    // its first run is warm too; start it once more from scratch to be fair.
+    // its first run is warm too; start its audio once more from scratch.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    const Timing sdl = Measure([] {
+    auto startSdl = [] {
       SDL_InitSubSystem(SDL_INIT_AUDIO);
       StartSdl();
-    });
-    std::printf("startup.orvane.first %.1f ms\n", ours.first);
-    std::printf("startup.orvane.median %.1f ms\n", ours.median);
-    std::printf("startup.sdl2.first %.1f ms\n", sdl.first);
-    std::printf("startup.sdl2.median %.1f ms\n", sdl.median);
-    std::printf("startup.ratio_to_sdl2 %.2f x\n", ours.median / sdl.median);
+    };
+    PrintColdStart("sdl2", startSdl);
+    // Warm starts, interleaved. SDL's dummy audio driver sleeps while its
+    // device closes, so wall time and CPU time tell different stories.
+    Bench::Options options = Bench::FromEnvironment();
+    options.runs = 1;
+    options.repetitions = std::max(options.repetitions, kRuns);
+    const auto t = Bench::Interleave({{"orvane", StartOrvane}, {"sdl2", startSdl}}, options);
+    Bench::PrintTimes("startup", t);
+    std::vector<double> wallRatio, cpuRatio;
+    for (std::size_t r = 0; r < t[0].wall.size(); ++r) {
+      wallRatio.push_back(t[0].wall[r] / t[1].wall[r]);
+      cpuRatio.push_back(t[0].cpu[r] / t[1].cpu[r]);
+    }
+    Bench::PrintValue("startup.orvane_time_vs_sdl2.wall", wallRatio, "x", "%.2f");
+    Bench::PrintValue("startup.orvane_time_vs_sdl2.cpu", cpuRatio, "x", "%.2f");
+    Bench::Goal("startup.orvane.wall_ms", Bench::Median(t[0].wall) * 1e3, 30, true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "startup: %s\n", e.what());
     return 1;

@@ -5,6 +5,7 @@
 
 #include "system/display/Direct3DCaps.h"
 #include "system/display/TraceText.h"
+#include "system/display/raster/RasterThreads.h"
 
 namespace Orvane::System::Display {
 namespace {
@@ -131,7 +132,10 @@ ISurfaceAccess* Direct3DDevice::RenderTargetAccess(IDirectDrawSurface7* surface)
 }
 
 Direct3DDevice::Direct3DDevice(ComPtr<IDirect3D7> parent, const GUID& deviceGuid, ComPtr<IDirectDrawSurface7> target)
-    : ComObject("Direct3DDevice"), parent_(std::move(parent)), deviceGuid_(deviceGuid) {
+    : ComObject("Direct3DDevice"),
+      parent_(std::move(parent)),
+      deviceGuid_(deviceGuid),
+      raster_(Raster::RasterThreads()) {
   for (const auto& info : kRenderStates) render_[info.state] = info.initial;
   for (int s = 0; s < Raster::kStageCount; ++s) {
     auto& st = stages_[s];
@@ -155,6 +159,15 @@ Direct3DDevice::Direct3DDevice(ComPtr<IDirect3D7> parent, const GUID& deviceGuid
 }
 
 void Direct3DDevice::ReleaseResources() noexcept {
+  // Draws that fail here are lost; the surfaces and threads go all the same.
+  try {
+    FinishDraws();
+  } catch (...) {
+  }
+  try {
+    raster_.StopWorkers();
+  } catch (...) {
+  }
   recording_.reset();
   blocks_.clear();
   for (int s = 0; s < Raster::kStageCount; ++s) {
@@ -177,6 +190,7 @@ HRESULT Direct3DDevice::GetCaps(D3DDEVICEDESC7* desc) {
 HRESULT Direct3DDevice::BeginScene() {
   return Entry("IDirect3DDevice7::BeginScene", [&] {
     if (inScene_) Fail(D3DERR_SCENE_IN_SCENE);
+    raster_.SetThreads(Raster::RasterThreads());
     // Surface memory stays where it is; a scene reads where it is once.
     RefreshViews();
     inScene_ = true;
@@ -188,6 +202,7 @@ HRESULT Direct3DDevice::EndScene() {
   return Entry("IDirect3DDevice7::EndScene", [&] {
     if (!inScene_) Fail(D3DERR_SCENE_NOT_IN_SCENE);
     inScene_ = false;
+    FinishDraws();
     return D3D_OK;
   });
 }
@@ -208,6 +223,7 @@ HRESULT Direct3DDevice::SetRenderTarget(IDirectDrawSurface7* surface, DWORD flag
         const PixelView view = access->Pixels();
         target_ = ComPtr<IDirectDrawSurface7>::Share(surface);
         targetAccess_ = access;
+        holding_ = false;
         targetView_ = view;
         // A new target starts with a viewport covering all of it.
         viewport_ = D3DVIEWPORT7{0, 0, DWORD(view.width), DWORD(view.height), viewport_.dvMinZ, viewport_.dvMaxZ};
@@ -313,6 +329,7 @@ void Direct3DDevice::PutStageState(DWORD stage, DWORD state, DWORD value) {
 void Direct3DDevice::PutTexture(DWORD stage, ComPtr<IDirectDrawSurface7> texture, ISurfaceAccess* access) {
   textures_[stage] = std::move(texture);
   textureAccess_[stage] = access;
+  holding_ = false;
   settings_.stages[stage].texture = access ? access->Pixels() : PixelView{};
   settingsChanged_ = true;
 }
@@ -493,6 +510,44 @@ void Direct3DDevice::Synchronize() {
     raster_.SetTarget(target, clip);
 }
 
+void Direct3DDevice::HoldSurfaces() {
+  if (holding_) return;
+  auto hold = [&](IDirectDrawSurface7* surface, ISurfaceAccess* access, bool written) {
+    if (!surface || !access) return;
+    Held* found = nullptr;
+    for (Held& h : held_)
+      if (h.access == access) found = &h;
+    if (!found) {
+      found = &held_.emplace_back(Held{ComPtr<IDirectDrawSurface7>::Share(surface), access, false});
+      access->HoldPendingDraws(this);
+    }
+    // A target being drawn into counts as busy until its draws are done.
+    if (written && !found->written) {
+      found->written = true;
+      access->BeginWrite();
+    }
+  };
+  hold(target_.Get(), targetAccess_, true);
+  for (int s = 0; s < Raster::kStageCount; ++s) hold(textures_[s].Get(), textureAccess_[s], false);
+  holding_ = true;
+}
+
+void Direct3DDevice::FinishDraws() {
+  struct LetGo {
+    Direct3DDevice& device;
+    ~LetGo() {
+      for (const Held& h : device.held_) {
+        h.access->ReleasePendingDraws(&device);
+        if (h.written) h.access->EndWrite();
+      }
+      device.holding_ = false;
+      // The last reference to a surface may go here.
+      std::vector<Held>().swap(device.held_);
+    }
+  } letGo{*this};
+  raster_.Finish();
+}
+
 HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE, DWORD) {
   return Entry(
       "IDirect3DDevice7::Clear", [&] { return std::to_string(count) + ", " + Hex(flags) + ", " + Hex(color); },
@@ -506,9 +561,8 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
         std::vector<Raster::ClipRect> areas;
         areas.reserve(count);
         for (DWORD i = 0; i < count; ++i) areas.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-        targetAccess_->BeginWrite();
+        HoldSurfaces();
         raster_.Clear(areas.data(), areas.size(), color);
-        targetAccess_->EndWrite();
         return D3D_OK;
       });
 }
@@ -524,16 +578,8 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexType, L
         if (!inScene_) Fail(D3DERR_SCENE_NOT_IN_SCENE);
         if (render_[D3DRENDERSTATE_FILLMODE] != D3DFILL_SOLID) Fail(DDERR_UNSUPPORTED);
         Synchronize();
-        targetAccess_->BeginWrite();
-        HRESULT hr;
-        try {
-          hr = raster_.Draw(type, static_cast<const D3DTLVERTEX*>(vertices), count, Direct3DCaps::TextureOpCaps());
-        } catch (...) {
-          targetAccess_->EndWrite();
-          throw;
-        }
-        targetAccess_->EndWrite();
-        return hr;
+        HoldSurfaces();
+        return raster_.Draw(type, static_cast<const D3DTLVERTEX*>(vertices), count, Direct3DCaps::TextureOpCaps());
       });
 }
 

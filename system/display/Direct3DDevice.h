@@ -2,7 +2,10 @@
 // The 3-D device: the render and texture-stage states (with the values
 // Direct3D 7 starts from), the textures and the render target it holds
 // counted, the viewport, scenes, recorded state blocks, clears and the
-// drawing of pre-transformed triangles through the rasterizer.
+// drawing of pre-transformed triangles through the rasterizer. Draws are
+// queued and rasterized in tiles on several threads; the surfaces they
+// touch are held until they are done, which a scene's end, or a lock, blit
+// or device context of one of those surfaces, waits for.
 #include <array>
 #include <map>
 #include <optional>
@@ -12,11 +15,11 @@
 #include "system/com/ObjectBase.h"
 #include "system/display/StateBlock.h"
 #include "system/display/SurfaceAccess.h"
-#include "system/display/raster/Rasterizer.h"
+#include "system/display/raster/TiledRasterizer.h"
 
 namespace Orvane::System::Display {
 
-class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7> {
+class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7>, private IPendingDraws {
  public:
   // `target` must be a 3-D capable surface of ours (checked by the maker).
   Direct3DDevice(ComPtr<IDirect3D7> parent, const GUID& deviceGuid, ComPtr<IDirectDrawSurface7> target);
@@ -68,6 +71,10 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7> {
   void RefreshViews();
   // Hands the rasterizer the current settings, texture pixels and target.
   void Synchronize();
+  // Holds the target and the bound textures for the queued draws.
+  void HoldSurfaces();
+  // IPendingDraws: draws what is queued and lets the held surfaces go.
+  void FinishDraws() override;
 
   ComPtr<IDirect3D7> parent_;
   GUID deviceGuid_;
@@ -88,7 +95,16 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7> {
 
   Raster::RasterState settings_;
   bool settingsChanged_ = true;
-  Raster::Rasterizer raster_;
+  Raster::TiledRasterizer raster_;
+
+  struct Held {
+    ComPtr<IDirectDrawSurface7> surface;
+    ISurfaceAccess* access;
+    bool written;  // counted in as a writer (the target)
+  };
+  std::vector<Held> held_;
+  // The target and textures bound now are all held.
+  bool holding_ = false;
 };
 
 }  // namespace Orvane::System::Display

@@ -114,6 +114,23 @@ void Surface::EndWrite() noexcept {
   if (count == 1 && waiters_.load() > 0) writers_.notify_all();
 }
 
+void Surface::HoldPendingDraws(IPendingDraws* draws) {
+  if (std::find(pendingDraws_.begin(), pendingDraws_.end(), draws) == pendingDraws_.end())
+    pendingDraws_.push_back(draws);
+}
+
+void Surface::ReleasePendingDraws(IPendingDraws* draws) noexcept { std::erase(pendingDraws_, draws); }
+
+void Surface::FinishPendingDraws() {
+  while (!pendingDraws_.empty()) {
+    IPendingDraws* draws = pendingDraws_.back();
+    // Finishing releases the hold; the erase keeps the loop finite even if
+    // it did not.
+    draws->FinishDraws();
+    std::erase(pendingDraws_, draws);
+  }
+}
+
 bool Surface::IsLostNow() const { return role_ != Role::Plain && generation_ != Screen::Generation(); }
 
 bool Surface::Busy() const {
@@ -219,6 +236,8 @@ HRESULT Surface::Blt(RECT* lpDestRect, IDirectDrawSurface7* lpDDSrcSurface, RECT
         }
 
         if (locked_ || dcOut_ || (source && (source->locked_ || source->dcOut_))) Fail(DDERR_SURFACEBUSY);
+        FinishPendingDraws();
+        if (source) source->FinishPendingDraws();
         const bool wait = (dwFlags & DDBLT_WAIT) != 0;
         SettleOrRefuse(wait);
         if (source && source != this) source->SettleOrRefuse(wait);
@@ -263,6 +282,8 @@ HRESULT Surface::BltFast(DWORD dwX, DWORD dwY, IDirectDrawSurface7* lpDDSrcSurfa
                         static_cast<LONG>(bottom)};
 
         if (locked_ || dcOut_ || source->locked_ || source->dcOut_) Fail(DDERR_SURFACEBUSY);
+        FinishPendingDraws();
+        source->FinishPendingDraws();
         const bool wait = (dwTrans & DDBLTFAST_WAIT) != 0;
         SettleOrRefuse(wait);
         if (source != this) source->SettleOrRefuse(wait);
@@ -323,6 +344,7 @@ HRESULT Surface::GetDC(HDC* lphDC) {
     if (dcOut_) Fail(DDERR_DCALREADYCREATED);
     if (locked_) Fail(DDERR_SURFACEBUSY);
     if (IsLostNow()) Fail(DDERR_SURFACELOST);
+    FinishPendingDraws();
     SettleOrRefuse(true);
     dc_ = HDC__{memory_.data(), pitch_, width_, height_, static_cast<DWORD>(BytesPerPixel(format_) * 8)};
     dcOut_ = true;
@@ -389,6 +411,7 @@ HRESULT Surface::Lock(RECT* lpDestRect, DDSURFACEDESC2* lpDDSurfaceDesc, DWORD d
         if (locked_ || dcOut_) Fail(DDERR_SURFACEBUSY);
         const RECT area = RectOrWhole(lpDestRect, width_, height_);
         if (IsEmpty(area) || !Inside(area, width_, height_)) Fail(DDERR_INVALIDRECT);
+        FinishPendingDraws();
         SettleOrRefuse((dwFlags & DDLOCK_WAIT) != 0);
 
         FillDescription(*lpDDSurfaceDesc, true);

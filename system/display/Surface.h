@@ -54,6 +54,8 @@ class Surface final : public Com::ComObject<IDirectDrawSurface7, ISurfaceAccess>
   std::uint32_t Caps() noexcept override { return caps_; }
   void BeginWrite() noexcept override;
   void EndWrite() noexcept override;
+  void HoldPendingDraws(IPendingDraws* draws) override;
+  void ReleasePendingDraws(IPendingDraws* draws) noexcept override;
 
   // The next surface of a flip chain; the chain's surfaces hold each other
   // from the front to the back.
@@ -69,6 +71,8 @@ class Surface final : public Com::ComObject<IDirectDrawSurface7, ISurfaceAccess>
   bool IsLostNow() const;
   // A presentation or a drawing is still in flight.
   bool Busy() const;
+  // Has the draws queued on this surface done.
+  void FinishPendingDraws();
   // Waits for what is in flight (wait) or refuses (no wait).
   void SettleOrRefuse(bool wait);
   void FillDescription(DDSURFACEDESC2& desc, bool withMemory) const;
@@ -103,6 +107,8 @@ class Surface final : public Com::ComObject<IDirectDrawSurface7, ISurfaceAccess>
   // costs one atomic operation each way; only a caller waiting for the
   // draws to end (waiters_ > 0) is woken.
   std::atomic<int> writers_{0};
+  // Devices with draws queued that touch this surface.
+  std::vector<IPendingDraws*> pendingDraws_;
   std::atomic<int> waiters_{0};
 };
 

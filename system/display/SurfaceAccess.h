@@ -26,6 +26,15 @@ struct PixelView {
 
 inline constexpr IID IID_ISurfaceAccess{0x6f72760e, 0x0001, 0x4d2b, {0x9a, 0x11, 0x53, 0x75, 0x72, 0x66, 0x41, 0x63}};
 
+// Draws queued on a 3-D device that are not done yet.
+struct IPendingDraws {
+  // Draws what is queued and waits for it.
+  virtual void FinishDraws() = 0;
+
+ protected:
+  ~IPendingDraws() = default;
+};
+
 struct ISurfaceAccess : IUnknown {
   static constexpr const IID& Iid = IID_ISurfaceAccess;
   virtual PixelView Pixels() noexcept = 0;
@@ -35,6 +44,12 @@ struct ISurfaceAccess : IUnknown {
   // waits for neither; the 3-D device brackets each draw call).
   virtual void BeginWrite() noexcept = 0;
   virtual void EndWrite() noexcept = 0;
+  // Queued draws read or write the surface: before its pixels are used
+  // otherwise (a lock, a blit from or to it, a device context) the surface
+  // has them finished. The holder keeps the surface alive until it releases
+  // its hold.
+  virtual void HoldPendingDraws(IPendingDraws* draws) = 0;
+  virtual void ReleasePendingDraws(IPendingDraws* draws) noexcept = 0;
 
  protected:
   ~ISurfaceAccess() = default;

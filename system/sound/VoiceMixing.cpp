@@ -247,6 +247,17 @@ void MixVoice(Voice& voice, float* mix, std::size_t count, float* scratch) noexc
   }
 }
 
+void PrefetchSource(const Voice& voice, std::size_t count) noexcept {
+  if (!voice.playing || voice.frames == 0 || !voice.memory) return;
+  constexpr std::size_t kLine = 64;
+  const std::uint64_t first = voice.position >> 32;
+  const std::uint64_t last = std::min<std::uint64_t>(voice.frames - 1, ((voice.position + count * voice.step) >> 32) + 1);
+  const unsigned char* bytes = voice.memory->Bytes();
+  const std::size_t from = static_cast<std::size_t>(first) * voice.format.blockAlign;
+  const std::size_t to = static_cast<std::size_t>(last + 1) * voice.format.blockAlign;
+  for (std::size_t offset = from & ~(kLine - 1); offset < to; offset += kLine) __builtin_prefetch(bytes + offset);
+}
+
 void StoreMix(const float* mix, float gain, std::int16_t* out, std::size_t samples) noexcept {
   HWY_DYNAMIC_DISPATCH(Store)(mix, gain, out, samples);
 }

@@ -35,6 +35,11 @@ std::uint64_t StepFor(DWORD sourceRate, DWORD outputRate) noexcept;
 // memory's mutex.
 void MixVoice(Voice& voice, float* mix, std::size_t count, float* scratch) noexcept;
 
+// Asks the memory for the source frames the next MixVoice of `count`
+// frames will read, so that they arrive while other voices are mixed. The
+// samples themselves are not read; the caller holds the mixer's lock.
+void PrefetchSource(const Voice& voice, std::size_t count) noexcept;
+
 // Scales the mix by `gain`, rounds half away from zero and saturates it to
 // 16 bits: `samples` values from `mix` into `out`.
 void StoreMix(const float* mix, float gain, std::int16_t* out, std::size_t samples) noexcept;

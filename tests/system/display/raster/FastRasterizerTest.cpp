@@ -1,6 +1,7 @@
 // The fast rasterizer against the reference on random scenes: random
 // targets, textures, settings and primitives must give the same bytes, on
-// every vector level the CPU offers.
+// every vector level the CPU offers; drawn in tiles on several threads, the
+// same bytes again.
 #include "system/display/raster/FastRasterizer.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,7 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
                           << " reference " << reference.Get(x, y);
       FAIL() << "scene " << scene << " differs";
     }
+    ASSERT_TRUE(targets.TiledSame()) << "scene " << scene << " differs when drawn in tiles";
   }
 }
 
@@ -290,6 +292,7 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     }
     EXPECT_TRUE(targets.Fast().BorderIntact());
     ASSERT_TRUE(targets.Same()) << "scene " << scene << " differs";
+    ASSERT_TRUE(targets.TiledSame()) << "scene " << scene << " differs when drawn in tiles";
   }
 }
 

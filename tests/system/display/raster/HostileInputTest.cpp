@@ -106,6 +106,8 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
           ASSERT_TRUE(targets.Same())
               << "simd " << int(level) << " texture " << tc.width << "x" << tc.height << " address " << sc.address
               << " filter " << sc.magFilter << " target " << int(format);
+          ASSERT_TRUE(targets.TiledSame()) << "in tiles: texture " << tc.width << "x" << tc.height << " address "
+                                           << sc.address << " target " << int(format);
         }
 }
 

@@ -3,6 +3,7 @@
 // pre-transformed vertices, for the rasterizer tests.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "system/display/raster/Rasterizer.h"
 #include "system/display/raster/SpanKernels.h"
+#include "system/display/raster/TiledRasterizer.h"
 
 namespace Orvane::System::Raster::Testing {
 
@@ -63,28 +65,41 @@ class TestSurface {
   std::vector<std::uint8_t> bytes_;
 };
 
-// The same target drawn twice, on the fast path and on the reference path,
-// for comparing the two byte for byte.
+// The same target drawn on the fast path and on the reference path, for
+// comparing the two byte for byte, and on the fast path in small tiles at
+// several thread counts, for comparing those with the fast path.
 class FastAndReference {
  public:
   FastAndReference(int width, int height, PixelFormat format)
-      : fastTarget_(width, height, format), referenceTarget_(width, height, format) {}
+      : fastTarget_(width, height, format), referenceTarget_(width, height, format) {
+    // Tiles of 4 to 16 pixels, so that small targets have many.
+    for (const auto& [threads, tileShift] : {std::pair{1, 2}, {2, 3}, {3, 2}, {8, 4}})
+      tiled_.push_back(std::make_unique<Tiled>(width, height, format, threads, tileShift));
+  }
 
-  // Sets a pixel of both targets.
+  // Sets a pixel of every target.
   void Set(int x, int y, std::uint32_t value) {
     fastTarget_.Set(x, y, value);
     referenceTarget_.Set(x, y, value);
+    for (auto& t : tiled_) t->target.Set(x, y, value);
   }
   void Prepare(const RasterState& state, const ClipRect& viewport) {
     fast_.SetState(state);
     reference_.SetState(state);
     fast_.SetTarget(fastTarget_.View(), viewport);
     reference_.SetTarget(referenceTarget_.View(), viewport);
+    for (auto& t : tiled_) {
+      t->raster.SetState(state);
+      t->raster.SetTarget(t->target.View(), viewport);
+    }
   }
-  // Draws on both paths; answers the two results, fast first.
+  // Draws on both paths; answers the two results, fast first. The tiled
+  // draws are queued until TiledSame.
   std::pair<HRESULT, HRESULT> Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count) {
     Rasterizer::ForceReference(false);
     const HRESULT fast = fast_.Draw(type, vertices, count);
+    for (auto& t : tiled_)
+      if (t->raster.Draw(type, vertices, count) != fast) tiledAnswersDiffer_ = true;
     Rasterizer::ForceReference(true);
     const HRESULT reference = reference_.Draw(type, vertices, count);
     Rasterizer::ForceReference(false);
@@ -93,10 +108,28 @@ class FastAndReference {
   TestSurface& Fast() { return fastTarget_; }
   TestSurface& Reference() { return referenceTarget_; }
   bool Same() const { return fastTarget_.Bytes() == referenceTarget_.Bytes(); }
+  // Finishes the tiled draws: true when each answered as the fast path and
+  // left the bytes it left, border included.
+  bool TiledSame() {
+    bool same = !tiledAnswersDiffer_;
+    for (auto& t : tiled_) {
+      t->raster.Finish();
+      same = same && t->target.Bytes() == fastTarget_.Bytes();
+    }
+    return same;
+  }
 
  private:
+  struct Tiled {
+    Tiled(int width, int height, PixelFormat format, int threads, int tileShift)
+        : target(width, height, format), raster(threads, tileShift) {}
+    TestSurface target;
+    TiledRasterizer raster;
+  };
   TestSurface fastTarget_, referenceTarget_;
   Rasterizer fast_, reference_;
+  std::vector<std::unique_ptr<Tiled>> tiled_;
+  bool tiledAnswersDiffer_ = false;
 };
 
 inline D3DTLVERTEX Vertex(float x, float y, D3DCOLOR color, D3DCOLOR specular = 0, float u = 0, float v = 0) {
