@@ -25,7 +25,13 @@ constexpr double kPi = 3.14159265358979323846;
 // The limit peer: per pixel, step u and v in 16.16 fixed point, fetch with
 // wrap-around, modulate by a colour, blend source-over.
 
-#if defined(__x86_64__)
+// GCC vectorizes it at O3 only; Clang does at O2 and has no per-function
+// optimisation level.
+#if defined(__clang__) && defined(__x86_64__)
+#define AFFINE_TARGET __attribute__((target("avx2")))
+#elif defined(__clang__)
+#define AFFINE_TARGET
+#elif defined(__x86_64__)
 #define AFFINE_TARGET __attribute__((target("avx2"), optimize("O3")))
 #else
 #define AFFINE_TARGET __attribute__((optimize("O3")))
