@@ -8,7 +8,7 @@ set(ORVANE_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/orvane-${PROJECT_VERSION})
 
 # Headers the library's own sources share, which a game never sees.
 set(ORVANE_PRIVATE_HEADERS
-  base/text/Transcode.h
+  base/text/FileName.h base/text/Transcode.h
   orvane/audio/AutoResetEvent.h orvane/audio/DirectSoundVolume.h orvane/audio/ResourceExhaustion.h orvane/audio/WidePath.h
   orvane/graphics/LockedRows.h
   host/BitmapStore.h host/PaintTarget.h host/TextLayout.h)
