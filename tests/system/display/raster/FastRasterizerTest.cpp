@@ -72,7 +72,7 @@ class SceneMaker {
     }
     if (Chance(10)) s.stages[1].texture = other;
     if (Chance(25)) {
-      // A random cascade over the operations the device implements.
+      // A random cascade over the operations the rasterizer implements.
       const int stages = Int(1, 4);
       for (int st = 0; st < stages; ++st) {
         StageSettings& x = s.stages[st];
