@@ -44,7 +44,9 @@ D3DPRIMCAPS TriangleCaps() noexcept {
 
 }  // namespace
 
-DWORD Direct3DCaps::TextureOpCaps() noexcept { return RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps()) & ~Withheld().load(); }
+DWORD Direct3DCaps::TextureOpCaps() noexcept {
+  return RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps()) & ~Withheld().load();
+}
 
 void Direct3DCaps::WithholdTextureOps(DWORD ops) { Withheld().fetch_or(ops); }
 

@@ -226,8 +226,9 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   textured_ = color_ != Term::Diffuse || alpha_ != Term::Diffuse;
   if (textured_) {
     const StageSettings& st = state.stages[textureStage_];
-    if (st.texture.format == PixelFormat::R5G6B5 || st.magFilter != TextureFilter::Point || st.minFilter != TextureFilter::Point ||
-        st.texture.pitch % 4 != 0 || reinterpret_cast<std::uintptr_t>(st.texture.bits) % 4 != 0)
+    if (st.texture.format == PixelFormat::R5G6B5 || st.magFilter != TextureFilter::Point ||
+        st.minFilter != TextureFilter::Point || st.texture.pitch % 4 != 0 ||
+        reinterpret_cast<std::uintptr_t>(st.texture.bits) % 4 != 0)
       return;
     auto powerOfTwo = [](int n) { return (n & (n - 1)) == 0; };
     wrapsByMask_ = st.addressU == TextureAddress::Wrap && st.addressV == TextureAddress::Wrap &&

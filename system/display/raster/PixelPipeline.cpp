@@ -16,7 +16,9 @@ bool ColorOnly(StageOp op) noexcept {
 
 bool KnownArg(const StageArg& arg) noexcept { return arg.source != ArgSource::Unknown; }
 
-bool Drawable(TextureFilter filter) noexcept { return filter == TextureFilter::Point || filter == TextureFilter::Linear; }
+bool Drawable(TextureFilter filter) noexcept {
+  return filter == TextureFilter::Point || filter == TextureFilter::Linear;
+}
 
 int ChannelOp(StageOp op, int x1, int x2, int f) noexcept {
   switch (op) {

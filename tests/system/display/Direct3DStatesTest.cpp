@@ -218,14 +218,15 @@ TEST_F(Direct3DStatesTest, EachStageOperationCombinesAsItNames) {
   };
   std::vector<Case> cases;
   for (const auto& [d3d, core] : ops)
-    cases.push_back({"operation " + std::to_string(d3d),
-                     {},
-                     {{1, D3DTSS_COLOROP, d3d}, {1, D3DTSS_COLORARG1, D3DTA_CURRENT}, {1, D3DTSS_COLORARG2, D3DTA_TEXTURE}},
-                     [core = core](Raster::RasterState& s) {
-                       s.stages[1].colorOp = core;
-                       s.stages[1].colorArg1 = {Raster::ArgSource::Current};
-                       s.stages[1].colorArg2 = {Raster::ArgSource::Texture};
-                     }});
+    cases.push_back(
+        {"operation " + std::to_string(d3d),
+         {},
+         {{1, D3DTSS_COLOROP, d3d}, {1, D3DTSS_COLORARG1, D3DTA_CURRENT}, {1, D3DTSS_COLORARG2, D3DTA_TEXTURE}},
+         [core = core](Raster::RasterState& s) {
+           s.stages[1].colorOp = core;
+           s.stages[1].colorArg1 = {Raster::ArgSource::Current};
+           s.stages[1].colorArg2 = {Raster::ArgSource::Texture};
+         }});
   CheckGroup(cases);
 }
 
@@ -277,14 +278,15 @@ TEST_F(Direct3DStatesTest, EachAlphaComparisonPassesWhatItNames) {
   for (const auto& [d3d, core] : funcs) {
     std::string drawn, expected;
     for (const DWORD ref : {0xBFu, 0xC0u, 0xC1u}) {
-      const Case c{"comparison " + std::to_string(d3d) + " with " + std::to_string(ref),
-                   {{D3DRENDERSTATE_ALPHATESTENABLE, TRUE}, {D3DRENDERSTATE_ALPHAFUNC, d3d}, {D3DRENDERSTATE_ALPHAREF, ref}},
-                   {},
-                   [core = core, ref](Raster::RasterState& s) {
-                     s.pixel.alphaTestEnable = true;
-                     s.pixel.alphaFunc = core;
-                     s.pixel.alphaRef = std::uint8_t(ref);
-                   }};
+      const Case c{
+          "comparison " + std::to_string(d3d) + " with " + std::to_string(ref),
+          {{D3DRENDERSTATE_ALPHATESTENABLE, TRUE}, {D3DRENDERSTATE_ALPHAFUNC, d3d}, {D3DRENDERSTATE_ALPHAREF, ref}},
+          {},
+          [core = core, ref](Raster::RasterState& s) {
+            s.pixel.alphaTestEnable = true;
+            s.pixel.alphaFunc = core;
+            s.pixel.alphaRef = std::uint8_t(ref);
+          }};
       const std::uint32_t device = ThroughTheDevice(c);
       EXPECT_EQ(device, ThroughTheRasterizer(c)) << c.name;
       drawn += device == kTarget ? '-' : '+';

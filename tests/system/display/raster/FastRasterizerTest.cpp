@@ -49,9 +49,10 @@ class SceneMaker {
     if (Chance(30)) s.pixel.specularEnable = false;
     if (Chance(20)) s.pixel.alphaBlendEnable = false;
     if (Chance(25)) {
-      const BlendFactor blends[] = {BlendFactor::Zero, BlendFactor::One, BlendFactor::SrcColor, BlendFactor::InvSrcColor, BlendFactor::SrcAlpha,
-                              BlendFactor::InvSrcAlpha, BlendFactor::DestAlpha, BlendFactor::InvDestAlpha, BlendFactor::DestColor,
-                              BlendFactor::InvDestColor, BlendFactor::SrcAlphaSat};
+      const BlendFactor blends[] = {BlendFactor::Zero,         BlendFactor::One,          BlendFactor::SrcColor,
+                                    BlendFactor::InvSrcColor,  BlendFactor::SrcAlpha,     BlendFactor::InvSrcAlpha,
+                                    BlendFactor::DestAlpha,    BlendFactor::InvDestAlpha, BlendFactor::DestColor,
+                                    BlendFactor::InvDestColor, BlendFactor::SrcAlphaSat};
       s.pixel.srcBlend = Chance(10) ? Pick({BlendFactor::BothSrcAlpha, BlendFactor::BothInvSrcAlpha}) : Pick(blends);
       s.pixel.destBlend = Pick(blends);
     }
@@ -64,8 +65,10 @@ class SceneMaker {
     s.pixel.cull = Pick({Cull::None, Cull::CounterClockwise, Cull::Clockwise});
     if (Chance(20)) s.pixel.textureFactor = Colour();
     for (int st = 0; st < 3; ++st) {
-      if (Chance(15)) s.stages[st].addressU = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
-      if (Chance(15)) s.stages[st].addressV = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
+      if (Chance(15))
+        s.stages[st].addressU = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
+      if (Chance(15))
+        s.stages[st].addressV = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
       if (Chance(10)) s.stages[st].magFilter = TextureFilter::Linear;
       if (Chance(10)) s.stages[st].minFilter = TextureFilter::Linear;
       s.stages[st].borderColor = Colour();
@@ -80,7 +83,9 @@ class SceneMaker {
         if (x.colorOp >= StageOp::Premodulate && x.colorOp <= StageOp::Premodulate) x.colorOp = StageOp::Modulate;
         if (x.colorOp == StageOp::BumpEnvMap || x.colorOp == StageOp::BumpEnvMapLuminance) x.colorOp = StageOp::Add;
         x.alphaOp = StageOp(Int(int(StageOp::Disable), int(StageOp::BlendCurrentAlpha)));
-        auto arg = [&] { return StageArg{ArgSource(Int(int(ArgSource::Diffuse), int(ArgSource::Specular))), Chance(20), Chance(20)}; };
+        auto arg = [&] {
+          return StageArg{ArgSource(Int(int(ArgSource::Diffuse), int(ArgSource::Specular))), Chance(20), Chance(20)};
+        };
         x.colorArg1 = arg(), x.colorArg2 = arg(), x.alphaArg1 = arg(), x.alphaArg2 = arg();
         if (Chance(30)) x.texture = PixelView{};
       }
@@ -222,7 +227,8 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
 TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
   const PixelFormat textureFormats[] = {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8};
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
-  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Wrap, TextureAddress::Clamp, TextureAddress::Mirror};
+  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Wrap, TextureAddress::Clamp,
+                                  TextureAddress::Mirror};
   for (std::uint32_t scene = 0; scene < 90; ++scene) {
     SceneMaker m(5000 + scene);
     const PixelFormat format = m.Pick(targetFormats);

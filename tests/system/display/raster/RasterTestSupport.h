@@ -142,8 +142,8 @@ struct Quad {
   Vertex v[4];
 };
 
-inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB, std::uint32_t mask,
-                       std::uint32_t light = 0) {
+inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB,
+                       std::uint32_t mask, std::uint32_t light = 0) {
   return Quad{{MakeVertex(x0, y0, mask, light, uL, vT), MakeVertex(x1, y0, mask, light, uR, vT),
                MakeVertex(x0, y1, mask, light, uL, vB), MakeVertex(x1, y1, mask, light, uR, vB)}};
 }

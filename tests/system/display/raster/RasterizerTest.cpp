@@ -192,8 +192,8 @@ TEST_P(RasterizerTest, MirroredQuadIsCulledAndUprightStripDrawsWhole) {
     Cull cull;
     int expectedCount;
   };
-  for (const Case c : {Case{false, Cull::CounterClockwise, 1}, Case{true, Cull::CounterClockwise, 0}, Case{true, Cull::Clockwise, 1},
-                       Case{false, Cull::Clockwise, 0}, Case{true, Cull::None, 1}}) {
+  for (const Case c : {Case{false, Cull::CounterClockwise, 1}, Case{true, Cull::CounterClockwise, 0},
+                       Case{true, Cull::Clockwise, 1}, Case{false, Cull::Clockwise, 0}, Case{true, Cull::None, 1}}) {
     TestSurface target(16, 16, PixelFormat::A8R8G8B8);
     target.FillAll(0);
     Rasterizer r;
@@ -219,7 +219,11 @@ TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
   };
   const Case cases[] = {
       {TextureAddress::Wrap, [](int i, int w) { return ((i % w) + w) % w; }},
-      {TextureAddress::Mirror, [](int i, int w) { int m = ((i % (2 * w)) + 2 * w) % (2 * w); return m < w ? m : 2 * w - 1 - m; }},
+      {TextureAddress::Mirror,
+       [](int i, int w) {
+         int m = ((i % (2 * w)) + 2 * w) % (2 * w);
+         return m < w ? m : 2 * w - 1 - m;
+       }},
       {TextureAddress::Clamp, [](int i, int w) { return std::clamp(i, 0, w - 1); }},
   };
   for (const Case& c : cases) {
@@ -232,7 +236,8 @@ TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
     r.SetTarget(target.View(), Whole(target));
     // Texels -12 .. 28 across the 40 pixels.
     Draw(r, SpriteQuad(0, 0, 40, 1, -12.0f / 8, 0, 28.0f / 8, 1, 0xFFFFFFFF));
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(target.Get(x, 0), tex.Get(c.texel(x - 12, 8), 0)) << int(c.mode) << " at " << x;
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(target.Get(x, 0), tex.Get(c.texel(x - 12, 8), 0)) << int(c.mode) << " at " << x;
   }
 }
 
@@ -335,7 +340,8 @@ TEST_P(RasterizerTest, CountsWithoutWholeTrianglesDrawNothingAndMissingVerticesA
   Rasterizer r;
   r.SetState(CountingState());
   r.SetTarget(target.View(), Whole(target));
-  const Vertex v[5] = {MakeVertex(0, 0, 1), MakeVertex(8, 0, 1), MakeVertex(0, 8, 1), MakeVertex(8, 8, 1), MakeVertex(4, 4, 1)};
+  const Vertex v[5] = {MakeVertex(0, 0, 1), MakeVertex(8, 0, 1), MakeVertex(0, 8, 1), MakeVertex(8, 8, 1),
+                       MakeVertex(4, 4, 1)};
   EXPECT_EQ(r.Draw(Primitive::TriangleStrip, v, 2), DrawResult::Done);
   EXPECT_EQ(r.Draw(Primitive::TriangleList, v, 0), DrawResult::Done);
   EXPECT_EQ(r.Draw(Primitive::TriangleList, nullptr, 3), DrawResult::NoVertices);

@@ -111,7 +111,8 @@ TEST(TriangleSetupTest, RectanglesSetUpAsTheirFirstTriangle) {
       default: return float(pick(0, 64)) / 8.0f;
     }
   };
-  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Mirror, TextureAddress::Clamp, TextureAddress::Border};
+  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Mirror, TextureAddress::Clamp,
+                                  TextureAddress::Border};
   const Cull culls[] = {Cull::None, Cull::Clockwise, Cull::CounterClockwise};
   int drawn = 0;
   for (int trial = 0; trial < 20000; ++trial) {
