@@ -45,7 +45,8 @@ D3DPRIMCAPS TriangleCaps() noexcept {
 }  // namespace
 
 DWORD Direct3DCaps::TextureOpCaps() noexcept {
-  return RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps()) & ~Withheld().load();
+  static const DWORD implemented = RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps());
+  return implemented & ~Withheld().load();
 }
 
 void Direct3DCaps::WithholdTextureOps(DWORD ops) { Withheld().fetch_or(ops); }

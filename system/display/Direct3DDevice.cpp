@@ -588,8 +588,12 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexType, L
         const auto* given = static_cast<const D3DTLVERTEX*>(vertices);
         vertices_.resize(count);
         for (DWORD i = 0; i < count; ++i) vertices_[i] = Translate::VertexOf(given[i]);
-        return Translate::ResultOf(
-            raster_.Draw(primitive, vertices_.data(), count, Translate::StageOpsOf(Direct3DCaps::TextureOpCaps())));
+        const DWORD caps = Direct3DCaps::TextureOpCaps();
+        if (caps != allowedCaps_) {
+          allowedCaps_ = caps;
+          allowedOps_ = Translate::StageOpsOf(caps);
+        }
+        return Translate::ResultOf(raster_.Draw(primitive, vertices_.data(), count, allowedOps_));
       });
 }
 

@@ -99,6 +99,9 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7>, private IP
   Raster::TiledRasterizer raster_;
   // The vertices of the draw at hand, in the rasterizer's terms.
   std::vector<Raster::Vertex> vertices_;
+  // The texture operations the caps offer, as last translated.
+  DWORD allowedCaps_ = 0;
+  Raster::StageOpSet allowedOps_ = 0;
 
   struct Held {
     ComPtr<IDirectDrawSurface7> surface;

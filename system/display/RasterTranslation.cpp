@@ -1,5 +1,8 @@
 #include "system/display/RasterTranslation.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace Orvane::System::Display::RasterTranslation {
 namespace {
 
@@ -38,12 +41,18 @@ constexpr OpName kOps[] = {
     {D3DTOP_DOTPRODUCT3, D3DTEXOPCAPS_DOTPRODUCT3, StageOp::DotProduct3},
 };
 
+// The table runs in the order of the D3DTOP_* values, from 1.
+constexpr bool InValueOrder() noexcept {
+  for (std::size_t i = 0; i < std::size(kOps); ++i)
+    if (kOps[i].op != DWORD(i + 1)) return false;
+  return true;
+}
+static_assert(InValueOrder());
+
 }  // namespace
 
 StageOp StageOpOf(DWORD op) noexcept {
-  for (const OpName& o : kOps)
-    if (o.op == op) return o.stageOp;
-  return StageOp::Disable;
+  return op >= 1 && op <= std::size(kOps) ? kOps[op - 1].stageOp : StageOp::Disable;
 }
 
 Raster::StageArg StageArgOf(DWORD arg) noexcept {

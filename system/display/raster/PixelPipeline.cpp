@@ -118,9 +118,12 @@ const std::uint8_t* PixelAt(const PixelView& view, int x, int y) noexcept {
 }  // namespace
 
 StageOpSet ImplementedStageOps() noexcept {
-  StageOpSet ops = 0;
-  for (int op = 0; op < kStageOpCount; ++op)
-    if (Implemented(StageOp(op))) ops |= OpBit(StageOp(op));
+  static const StageOpSet ops = [] {
+    StageOpSet set = 0;
+    for (int op = 0; op < kStageOpCount; ++op)
+      if (Implemented(StageOp(op))) set |= OpBit(StageOp(op));
+    return set;
+  }();
   return ops;
 }
 
