@@ -11,6 +11,10 @@
 #   testing/                  the test instrumentation       -> everything above
 #
 # Tests, benchmarks, examples and fuzz targets may include anything.
+#
+# The rasterizer (system/display/raster/) stands alone: it includes only
+# its own headers, the standard library, Highway and the compiler's
+# intrinsics, so that it builds and is tested without the device.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -52,5 +56,27 @@ while IFS= read -r file; do
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(git ls-files '*.h' '*.cpp')
+
+raster_allows() {  # raster_allows <quoted|angled> <included>
+  case "$1:$2" in
+    quoted:system/display/raster/*) return 0 ;;
+    angled:hwy/* | angled:*intrin.h) return 0 ;;
+    angled:*/* | angled:*.*) return 1 ;;
+    angled:*) return 0 ;;  # a standard header
+    *) return 1 ;;
+  esac
+}
+
+while IFS= read -r file; do
+  while IFS= read -r line; do
+    kind=${line%% *}
+    included=${line#* }
+    if ! raster_allows "$kind" "$included"; then
+      echo "$file (rasterizer) includes $included"
+      status=1
+    fi
+  done < <(sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/quoted \1/p' \
+                  -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/angled \1/p' "$file")
+done < <(git ls-files 'system/display/raster/*.h' 'system/display/raster/*.cpp')
 [ $status -eq 0 ] && echo "includes follow the layer order"
 exit $status

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "system/com/Hook.h"
+#include "system/display/RasterTranslation.h"
 #include "system/display/raster/PixelPipeline.h"
 #include "system/display/raster/TriangleSetup.h"
 
@@ -43,7 +44,10 @@ D3DPRIMCAPS TriangleCaps() noexcept {
 
 }  // namespace
 
-DWORD Direct3DCaps::TextureOpCaps() noexcept { return Raster::ImplementedTextureOps() & ~Withheld().load(); }
+DWORD Direct3DCaps::TextureOpCaps() noexcept {
+  static const DWORD implemented = RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps());
+  return implemented & ~Withheld().load();
+}
 
 void Direct3DCaps::WithholdTextureOps(DWORD ops) { Withheld().fetch_or(ops); }
 

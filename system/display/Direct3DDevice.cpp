@@ -4,6 +4,7 @@
 #include <string>
 
 #include "system/display/Direct3DCaps.h"
+#include "system/display/RasterTranslation.h"
 #include "system/display/TraceText.h"
 #include "system/display/raster/RasterThreads.h"
 
@@ -11,6 +12,7 @@ namespace Orvane::System::Display {
 namespace {
 
 using Com::Fail;
+namespace Translate = RasterTranslation;
 
 // The render states the device knows, with the values it starts from.
 struct RenderStateInfo {
@@ -278,14 +280,14 @@ void Direct3DDevice::PutRenderState(DWORD state, DWORD value) {
   render_[state] = value;
   Raster::PixelSettings& p = settings_.pixel;
   switch (state) {
-    case D3DRENDERSTATE_SHADEMODE: p.shadeMode = value; break;
-    case D3DRENDERSTATE_CULLMODE: p.cullMode = value; break;
+    case D3DRENDERSTATE_SHADEMODE: p.shading = Translate::ShadingOf(value); break;
+    case D3DRENDERSTATE_CULLMODE: p.cull = Translate::CullOf(value); break;
     case D3DRENDERSTATE_ALPHABLENDENABLE: p.alphaBlendEnable = value != 0; break;
-    case D3DRENDERSTATE_SRCBLEND: p.srcBlend = value; break;
-    case D3DRENDERSTATE_DESTBLEND: p.destBlend = value; break;
+    case D3DRENDERSTATE_SRCBLEND: p.srcBlend = Translate::BlendOf(value); break;
+    case D3DRENDERSTATE_DESTBLEND: p.destBlend = Translate::BlendOf(value); break;
     case D3DRENDERSTATE_ALPHATESTENABLE: p.alphaTestEnable = value != 0; break;
-    case D3DRENDERSTATE_ALPHAFUNC: p.alphaFunc = value; break;
-    case D3DRENDERSTATE_ALPHAREF: p.alphaRef = value; break;
+    case D3DRENDERSTATE_ALPHAFUNC: p.alphaFunc = Translate::CompareOf(value); break;
+    case D3DRENDERSTATE_ALPHAREF: p.alphaRef = std::uint8_t(value); break;
     case D3DRENDERSTATE_SPECULARENABLE: p.specularEnable = value != 0; break;
     case D3DRENDERSTATE_TEXTUREFACTOR: p.textureFactor = value; break;
     default: return;  // kept for GetRenderState; no effect on what is drawn
@@ -305,22 +307,21 @@ void Direct3DDevice::PutStageState(DWORD stage, DWORD state, DWORD value) {
   st[state] = value;
   Raster::StageSettings& s = settings_.stages[stage];
   switch (state) {
-    case D3DTSS_COLOROP: s.colorOp = value; break;
-    case D3DTSS_COLORARG1: s.colorArg1 = value; break;
-    case D3DTSS_COLORARG2: s.colorArg2 = value; break;
-    case D3DTSS_ALPHAOP: s.alphaOp = value; break;
-    case D3DTSS_ALPHAARG1: s.alphaArg1 = value; break;
-    case D3DTSS_ALPHAARG2: s.alphaArg2 = value; break;
-    case D3DTSS_TEXCOORDINDEX: s.texCoordIndex = value; break;
+    case D3DTSS_COLOROP: s.colorOp = Translate::StageOpOf(value); break;
+    case D3DTSS_COLORARG1: s.colorArg1 = Translate::StageArgOf(value); break;
+    case D3DTSS_COLORARG2: s.colorArg2 = Translate::StageArgOf(value); break;
+    case D3DTSS_ALPHAOP: s.alphaOp = Translate::StageOpOf(value); break;
+    case D3DTSS_ALPHAARG1: s.alphaArg1 = Translate::StageArgOf(value); break;
+    case D3DTSS_ALPHAARG2: s.alphaArg2 = Translate::StageArgOf(value); break;
     case D3DTSS_ADDRESS:
       st[D3DTSS_ADDRESSU] = st[D3DTSS_ADDRESSV] = value;
-      s.addressU = s.addressV = value;
+      s.addressU = s.addressV = Translate::AddressOf(value);
       break;
-    case D3DTSS_ADDRESSU: s.addressU = value; break;
-    case D3DTSS_ADDRESSV: s.addressV = value; break;
+    case D3DTSS_ADDRESSU: s.addressU = Translate::AddressOf(value); break;
+    case D3DTSS_ADDRESSV: s.addressV = Translate::AddressOf(value); break;
     case D3DTSS_BORDERCOLOR: s.borderColor = value; break;
-    case D3DTSS_MAGFILTER: s.magFilter = value; break;
-    case D3DTSS_MINFILTER: s.minFilter = value; break;
+    case D3DTSS_MAGFILTER: s.magFilter = Translate::MagFilterOf(value); break;
+    case D3DTSS_MINFILTER: s.minFilter = Translate::MinFilterOf(value); break;
     default: return;
   }
   settingsChanged_ = true;
@@ -579,7 +580,20 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexType, L
         if (render_[D3DRENDERSTATE_FILLMODE] != D3DFILL_SOLID) Fail(DDERR_UNSUPPORTED);
         Synchronize();
         HoldSurfaces();
-        return raster_.Draw(type, static_cast<const D3DTLVERTEX*>(vertices), count, Direct3DCaps::TextureOpCaps());
+        Raster::Primitive primitive;
+        if (!Translate::PrimitiveOf(type, primitive))
+          return type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP
+                     ? DDERR_UNSUPPORTED
+                     : D3DERR_INVALIDPRIMITIVETYPE;
+        const auto* given = static_cast<const D3DTLVERTEX*>(vertices);
+        vertices_.resize(count);
+        for (DWORD i = 0; i < count; ++i) vertices_[i] = Translate::VertexOf(given[i]);
+        const DWORD caps = Direct3DCaps::TextureOpCaps();
+        if (caps != allowedCaps_) {
+          allowedCaps_ = caps;
+          allowedOps_ = Translate::StageOpsOf(caps);
+        }
+        return Translate::ResultOf(raster_.Draw(primitive, vertices_.data(), count, allowedOps_));
       });
 }
 

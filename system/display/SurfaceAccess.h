@@ -5,24 +5,14 @@
 #include <cstdint>
 
 #include "base/Unknown.h"
+#include "system/display/raster/PixelView.h"
 
 namespace Orvane::System::Display {
 
-enum class PixelFormat : std::uint8_t {
-  X8R8G8B8,  // 32-bit display format (alpha byte unused)
-  A8R8G8B8,  // 32-bit textures
-  R5G6B5,    // 16-bit display format
-};
-
-constexpr int BytesPerPixel(PixelFormat f) noexcept { return f == PixelFormat::R5G6B5 ? 2 : 4; }
-
-struct PixelView {
-  std::uint8_t* bits = nullptr;  // top row
-  std::int32_t pitch = 0;        // bytes per row, >= width * BytesPerPixel
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  PixelFormat format = PixelFormat::X8R8G8B8;
-};
+// Surfaces hand out their pixels in the rasterizer's terms.
+using Raster::BytesPerPixel;
+using Raster::PixelFormat;
+using Raster::PixelView;
 
 inline constexpr IID IID_ISurfaceAccess{0x6f72760e, 0x0001, 0x4d2b, {0x9a, 0x11, 0x53, 0x75, 0x72, 0x66, 0x41, 0x63}};
 

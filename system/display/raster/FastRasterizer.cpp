@@ -146,14 +146,14 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   if (!p.alphaBlendEnable) {
     blend_ = SpanBlend::Replace;
   } else {
-    DWORD sb = p.srcBlend, db = p.destBlend;
-    if (sb == D3DBLEND_BOTHSRCALPHA) sb = D3DBLEND_SRCALPHA, db = D3DBLEND_INVSRCALPHA;
-    if (sb == D3DBLEND_BOTHINVSRCALPHA) sb = D3DBLEND_INVSRCALPHA, db = D3DBLEND_SRCALPHA;
-    if (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO)
+    BlendFactor sb = p.srcBlend, db = p.destBlend;
+    if (sb == BlendFactor::BothSrcAlpha) sb = BlendFactor::SrcAlpha, db = BlendFactor::InvSrcAlpha;
+    if (sb == BlendFactor::BothInvSrcAlpha) sb = BlendFactor::InvSrcAlpha, db = BlendFactor::SrcAlpha;
+    if (sb == BlendFactor::One && db == BlendFactor::Zero)
       blend_ = SpanBlend::Replace;
-    else if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA)
+    else if (sb == BlendFactor::SrcAlpha && db == BlendFactor::InvSrcAlpha)
       blend_ = SpanBlend::SourceOver;
-    else if (sb == D3DBLEND_INVSRCALPHA && db == D3DBLEND_SRCALPHA)
+    else if (sb == BlendFactor::InvSrcAlpha && db == BlendFactor::SrcAlpha)
       blend_ = SpanBlend::InverseOver;
     else
       return;
@@ -168,44 +168,44 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   textureStage_ = -1;
   for (int s = 0; s < kStageCount; ++s) {
     const StageSettings& st = state.stages[s];
-    if (st.colorOp == D3DTOP_DISABLE) break;
-    if ((st.colorArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE && !st.HasTexture()) break;
-    auto symbol = [&](DWORD arg, bool forAlpha) {
-      DWORD modifiers = arg & ~D3DTA_SELECTMASK;
-      if (forAlpha) modifiers &= ~D3DTA_ALPHAREPLICATE;
+    if (st.colorOp == StageOp::Disable) break;
+    if (st.colorArg1.source == ArgSource::Texture && !st.HasTexture()) break;
+    auto symbol = [&](const StageArg& arg, bool forAlpha) {
+      // Replicating alpha into alpha changes nothing.
+      const bool replicate = arg.alphaReplicate && !forAlpha;
       Symbol base = Other;
-      switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: base = D; break;
-        case D3DTA_TFACTOR: base = F; break;
-        case D3DTA_CURRENT: base = forAlpha ? alpha : color; break;
-        case D3DTA_TEXTURE:
+      switch (arg.source) {
+        case ArgSource::Diffuse: base = D; break;
+        case ArgSource::Factor: base = F; break;
+        case ArgSource::Current: base = forAlpha ? alpha : color; break;
+        case ArgSource::Texture:
           if (!st.HasTexture()) break;
           if (textureStage_ < 0) textureStage_ = s;
           if (SameSampler(st, state.stages[textureStage_]) && spaces.of[s] == spaces.of[textureStage_]) base = T;
           break;
         default: break;
       }
-      if (modifiers == 0) return base;
-      if (forAlpha && modifiers == D3DTA_COMPLEMENT && base == D) return InvD;
-      if (!forAlpha && modifiers == D3DTA_ALPHAREPLICATE && base == D) return DA;
+      if (!arg.complement && !replicate) return base;
+      if (forAlpha && arg.complement && base == D) return InvD;
+      if (!forAlpha && replicate && !arg.complement && base == D) return DA;
       return Other;
     };
-    auto combine = [](DWORD op, Symbol a1, Symbol a2) {
+    auto combine = [](StageOp op, Symbol a1, Symbol a2) {
       switch (op) {
-        case D3DTOP_SELECTARG1: return a1;
-        case D3DTOP_SELECTARG2: return a2;
-        case D3DTOP_MODULATE: return (a1 == D && a2 == T) || (a1 == T && a2 == D) ? DT : Other;
-        case D3DTOP_ADD: return (a1 == T && a2 == InvD) || (a1 == InvD && a2 == T) ? TplusInvD : Other;
-        case D3DTOP_BLENDFACTORALPHA: return a1 == T && a2 == DA ? Mix : Other;
-        case D3DTOP_DOTPRODUCT3: return (a1 == Mix && a2 == F) || (a1 == F && a2 == Mix) ? Grey : Other;
+        case StageOp::SelectArg1: return a1;
+        case StageOp::SelectArg2: return a2;
+        case StageOp::Modulate: return (a1 == D && a2 == T) || (a1 == T && a2 == D) ? DT : Other;
+        case StageOp::Add: return (a1 == T && a2 == InvD) || (a1 == InvD && a2 == T) ? TplusInvD : Other;
+        case StageOp::BlendFactorAlpha: return a1 == T && a2 == DA ? Mix : Other;
+        case StageOp::DotProduct3: return (a1 == Mix && a2 == F) || (a1 == F && a2 == Mix) ? Grey : Other;
         default: return Other;
       }
     };
     const Symbol newColor = combine(st.colorOp, symbol(st.colorArg1, false), symbol(st.colorArg2, false));
     Symbol newAlpha = alpha;
-    if (st.colorOp == D3DTOP_DOTPRODUCT3)
+    if (st.colorOp == StageOp::DotProduct3)
       newAlpha = Other;
-    else if (st.alphaOp != D3DTOP_DISABLE)
+    else if (st.alphaOp != StageOp::Disable)
       newAlpha = combine(st.alphaOp, symbol(st.alphaArg1, true), symbol(st.alphaArg2, true));
     color = newColor;
     alpha = newAlpha;
@@ -226,11 +226,12 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
   textured_ = color_ != Term::Diffuse || alpha_ != Term::Diffuse;
   if (textured_) {
     const StageSettings& st = state.stages[textureStage_];
-    if (st.texture.format == PixelFormat::R5G6B5 || st.magFilter != D3DTFG_POINT || st.minFilter != D3DTFN_POINT ||
-        st.texture.pitch % 4 != 0 || reinterpret_cast<std::uintptr_t>(st.texture.bits) % 4 != 0)
+    if (st.texture.format == PixelFormat::R5G6B5 || st.magFilter != TextureFilter::Point ||
+        st.minFilter != TextureFilter::Point || st.texture.pitch % 4 != 0 ||
+        reinterpret_cast<std::uintptr_t>(st.texture.bits) % 4 != 0)
       return;
     auto powerOfTwo = [](int n) { return (n & (n - 1)) == 0; };
-    wrapsByMask_ = st.addressU == D3DTADDRESS_WRAP && st.addressV == D3DTADDRESS_WRAP &&
+    wrapsByMask_ = st.addressU == TextureAddress::Wrap && st.addressV == TextureAddress::Wrap &&
                    powerOfTwo(st.texture.width) && powerOfTwo(st.texture.height);
     source_ = TexelSource{st.texture.bits, st.texture.pitch, wrapsByMask_ ? st.texture.width - 1 : -1,
                           wrapsByMask_ ? st.texture.height - 1 : -1};
@@ -371,7 +372,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
 void FastRasterizer::PipelineSpan(const Job& job, int y, int x0, int x1) const noexcept {
   const RasterState& state = *state_;
   for (int x = x0; x <= x1; ++x) {
-    const Color4 color = ShadePixel(state, ReferenceRasterizer::Inputs(*job.triangle, spaces_, x, y));
+    const Color4 color = ShadePixel(state, InputsAt(*job.triangle, spaces_, x, y));
     if (!AlphaTestPasses(state.pixel, color[kAlpha])) continue;
     WriteTarget(*job.target, x, y, BlendPixel(state.pixel, color, ReadTarget(*job.target, x, y)));
   }

@@ -9,8 +9,7 @@
 // The pixels are identical to those of the reference rasterizer.
 #include <cstdint>
 
-#include "system/display/raster/PixelPipeline.h"
-#include "system/display/raster/ReferenceRasterizer.h"
+#include "system/display/raster/PixelInputs.h"
 #include "system/display/raster/SpanKernels.h"
 #include "system/display/raster/TriangleSetup.h"
 

@@ -10,19 +10,19 @@
 
 namespace Orvane::System::Raster {
 
-// Whether a draw can run with these settings: every value known, every
-// operation in `textureOpCaps`. Answers D3D_OK or the device's refusal.
-HRESULT CheckState(const RasterState& state, DWORD textureOpCaps) noexcept;
+// Whether a draw can run with these settings: every argument known, every
+// operation in `allowedOps`. Answers Done or the refusal.
+DrawResult CheckState(const RasterState& state, StageOpSet allowedOps) noexcept;
 
-// The texture operations the rasterizer implements, as D3DTEXOPCAPS_* bits.
-DWORD ImplementedTextureOps() noexcept;
+// The stage operations the rasterizer implements.
+StageOpSet ImplementedStageOps() noexcept;
 
 // A texel of a texture surface; X8R8G8B8 and R5G6B5 read as opaque.
 Color4 ReadTexel(const PixelView& texture, int x, int y) noexcept;
 
 // Maps a texel index onto the texture by the address mode; false when it
-// falls on the border (D3DTADDRESS_BORDER outside the texture).
-bool AddressTexel(int& t, int size, DWORD mode) noexcept;
+// falls on the border (TextureAddress::Border outside the texture).
+bool AddressTexel(int& t, int size, TextureAddress mode) noexcept;
 
 // Samples the stage's texture at (u, v), texel units with 16 fractional
 // bits; texel i covers [i, i + 1). Linear filtering weighs the four texels
@@ -53,6 +53,6 @@ Color4 ReadTarget(const PixelView& target, int x, int y) noexcept;
 void WriteTarget(const PixelView& target, int x, int y, const Color4& c) noexcept;
 
 // A clear colour as stored in the target's format.
-std::uint32_t TargetValue(PixelFormat format, D3DCOLOR color) noexcept;
+std::uint32_t TargetValue(PixelFormat format, std::uint32_t color) noexcept;
 
 }  // namespace Orvane::System::Raster

@@ -1,50 +1,121 @@
 #pragma once
-// The settings that decide what a draw puts on its target, in the values of
-// the 3-D device's render and texture-stage states. Plain data: the device
-// fills it, the rasterizers read it.
+// The settings that decide what a draw puts on its target: the texture
+// stages, blending, the alpha test, culling and shading. Plain data: the
+// device fills it, the rasterizers read it.
 #include <array>
 #include <cstdint>
 
-#include "orvane/graphics/platform/Direct3D7.h"
-#include "system/display/SurfaceAccess.h"
+#include "system/display/raster/PixelView.h"
 
 namespace Orvane::System::Raster {
 
-using Display::PixelFormat;
-using Display::PixelView;
-
 inline constexpr int kStageCount = 8;
 
+// What a texture stage does with its two arguments. Ordered as the
+// operations are numbered, so that a StageOpSet holds one bit per operation.
+enum class StageOp : std::uint8_t {
+  Disable,
+  SelectArg1,
+  SelectArg2,
+  Modulate,
+  Modulate2x,
+  Modulate4x,
+  Add,
+  AddSigned,
+  AddSigned2x,
+  Subtract,
+  AddSmooth,
+  BlendDiffuseAlpha,
+  BlendTextureAlpha,
+  BlendFactorAlpha,
+  BlendTextureAlphaPremultiplied,
+  BlendCurrentAlpha,
+  Premodulate,
+  ModulateAlphaAddColor,
+  ModulateColorAddAlpha,
+  ModulateInverseAlphaAddColor,
+  ModulateInverseColorAddAlpha,
+  BumpEnvMap,
+  BumpEnvMapLuminance,
+  DotProduct3,
+};
+inline constexpr int kStageOpCount = int(StageOp::DotProduct3) + 1;
+
+// A set of stage operations, one bit each.
+using StageOpSet = std::uint32_t;
+constexpr StageOpSet OpBit(StageOp op) noexcept { return StageOpSet(1) << int(op); }
+
+// Where a stage argument comes from; Unknown refuses the draw.
+enum class ArgSource : std::uint8_t { Diffuse, Current, Texture, Factor, Specular, Unknown };
+
+struct StageArg {
+  ArgSource source = ArgSource::Texture;
+  bool complement = false;      // 255 - every channel
+  bool alphaReplicate = false;  // the alpha in every channel
+  friend bool operator==(const StageArg&, const StageArg&) = default;
+};
+
+enum class TextureAddress : std::uint8_t { Wrap, Mirror, Clamp, Border };
+
+// Only Point and Linear are drawn; the others refuse the draw.
+enum class TextureFilter : std::uint8_t { Point, Linear, FlatCubic, GaussianCubic, Anisotropic };
+
 struct StageSettings {
-  DWORD colorOp = D3DTOP_DISABLE;
-  DWORD colorArg1 = D3DTA_TEXTURE;
-  DWORD colorArg2 = D3DTA_CURRENT;
-  DWORD alphaOp = D3DTOP_DISABLE;
-  DWORD alphaArg1 = D3DTA_TEXTURE;
-  DWORD alphaArg2 = D3DTA_CURRENT;
-  DWORD texCoordIndex = 0;
-  DWORD addressU = D3DTADDRESS_WRAP;
-  DWORD addressV = D3DTADDRESS_WRAP;
-  D3DCOLOR borderColor = 0;
-  DWORD magFilter = D3DTFG_POINT;
-  DWORD minFilter = D3DTFN_POINT;
+  StageOp colorOp = StageOp::Disable;
+  StageArg colorArg1{ArgSource::Texture};
+  StageArg colorArg2{ArgSource::Current};
+  StageOp alphaOp = StageOp::Disable;
+  StageArg alphaArg1{ArgSource::Texture};
+  StageArg alphaArg2{ArgSource::Current};
+  TextureAddress addressU = TextureAddress::Wrap;
+  TextureAddress addressV = TextureAddress::Wrap;
+  std::uint32_t borderColor = 0;  // A8R8G8B8
+  TextureFilter magFilter = TextureFilter::Point;
+  TextureFilter minFilter = TextureFilter::Point;
   // The texture bound to the stage; bits == nullptr when none is.
   PixelView texture{};
 
   bool HasTexture() const noexcept { return texture.bits != nullptr && texture.width > 0 && texture.height > 0; }
 };
 
+// The factors source and target are weighed by. BothSrcAlpha and
+// BothInvSrcAlpha, as the source factor, set both; as the target factor
+// they refuse the draw.
+enum class BlendFactor : std::uint8_t {
+  Zero,
+  One,
+  SrcColor,
+  InvSrcColor,
+  SrcAlpha,
+  InvSrcAlpha,
+  DestAlpha,
+  InvDestAlpha,
+  DestColor,
+  InvDestColor,
+  SrcAlphaSat,
+  BothSrcAlpha,
+  BothInvSrcAlpha,
+};
+
+enum class Compare : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+
+// Which orientation is removed: area > 0 is clockwise on the screen.
+enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
+
+// Flat: the colours of one vertex fill the triangle.
+enum class Shading : std::uint8_t { Flat, Gouraud };
+
 struct PixelSettings {
-  DWORD shadeMode = D3DSHADE_GOURAUD;
-  DWORD cullMode = D3DCULL_CCW;
+  Shading shading = Shading::Gouraud;
+  Cull cull = Cull::CounterClockwise;
   bool alphaBlendEnable = false;
-  DWORD srcBlend = D3DBLEND_ONE;
-  DWORD destBlend = D3DBLEND_ZERO;
+  BlendFactor srcBlend = BlendFactor::One;
+  BlendFactor destBlend = BlendFactor::Zero;
   bool alphaTestEnable = false;
-  DWORD alphaFunc = D3DCMP_ALWAYS;
-  DWORD alphaRef = 0;
+  Compare alphaFunc = Compare::Always;
+  std::uint8_t alphaRef = 0;
   bool specularEnable = false;
-  D3DCOLOR textureFactor = 0xFFFFFFFF;
+  std::uint32_t textureFactor = 0xFFFFFFFF;  // A8R8G8B8
 };
 
 struct RasterState {
@@ -53,12 +124,23 @@ struct RasterState {
 
   static std::array<StageSettings, kStageCount> DefaultStages() noexcept {
     std::array<StageSettings, kStageCount> s{};
-    for (int i = 0; i < kStageCount; ++i) s[i].texCoordIndex = DWORD(i);
     // Stage 0 modulates its texture with the vertex colour; the others are off.
-    s[0].colorOp = D3DTOP_MODULATE;
-    s[0].alphaOp = D3DTOP_SELECTARG1;
+    s[0].colorOp = StageOp::Modulate;
+    s[0].alphaOp = StageOp::SelectArg1;
     return s;
   }
+};
+
+// Whether a draw ran, or why the settings (or the call) refuse it.
+enum class DrawResult : std::uint8_t {
+  Done,
+  NoVertices,  // a count of vertices without them
+  ConflictingBlend,
+  UnsupportedColorOp,
+  UnsupportedColorArg,
+  UnsupportedAlphaOp,
+  UnsupportedAlphaArg,
+  UnsupportedFilter,
 };
 
 // The part of the target that a draw may touch: left/top inclusive,

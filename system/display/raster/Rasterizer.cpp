@@ -9,9 +9,9 @@ namespace {
 
 std::atomic<bool> forceReference{false};
 
-bool SameVertex(const D3DTLVERTEX& a, const D3DTLVERTEX& b) noexcept {
-  return a.sx == b.sx && a.sy == b.sy && a.color == b.color && a.specular == b.specular && a.tu == b.tu &&
-         a.tv == b.tv;
+bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
+  return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
+         a.v == b.v;
 }
 
 std::int64_t CeilPixel(float coordinate) noexcept {
@@ -50,10 +50,10 @@ void Rasterizer::SetTarget(const PixelView& target, const ClipRect& viewport) no
   targetDirty_ = true;
 }
 
-HRESULT Rasterizer::Check(DWORD textureOpCaps) noexcept {
-  if (stateDirty_ || textureOpCaps != checkedCaps_) {
-    checked_ = CheckState(state_, textureOpCaps);
-    checkedCaps_ = textureOpCaps;
+DrawResult Rasterizer::Check(StageOpSet allowedOps) noexcept {
+  if (stateDirty_ || allowedOps != checkedOps_) {
+    checked_ = CheckState(state_, allowedOps);
+    checkedOps_ = allowedOps;
     // The routines follow the state, whatever the answer.
     stateDirty_ = false;
     routinesDirty_ = true;
@@ -67,7 +67,7 @@ void Rasterizer::Validate() noexcept {
   spaces_ = StageSpaces{};
   for (int s = 0; s < kStageCount; ++s) {
     const StageSettings& st = state_.stages[s];
-    if (st.colorOp == D3DTOP_DISABLE) break;
+    if (st.colorOp == StageOp::Disable) break;
     if (!st.HasTexture()) continue;
     // The vertices carry one set of coordinates; a stage naming a later set
     // reads the last one there is.
@@ -84,18 +84,20 @@ void Rasterizer::Validate() noexcept {
 SetupParams Rasterizer::Params(bool reversed, int flatVertex) const noexcept {
   SetupParams p;
   p.clip = clip_;
-  switch (state_.pixel.cullMode) {
-    case D3DCULL_CW: p.cull = reversed ? Cull::CounterClockwise : Cull::Clockwise; break;
-    case D3DCULL_CCW: p.cull = reversed ? Cull::Clockwise : Cull::CounterClockwise; break;
+  // The culling named follows the order of the vertices as given; every
+  // second triangle of a strip has them the other way round.
+  switch (state_.pixel.cull) {
+    case Cull::Clockwise: p.cull = reversed ? Cull::CounterClockwise : Cull::Clockwise; break;
+    case Cull::CounterClockwise: p.cull = reversed ? Cull::Clockwise : Cull::CounterClockwise; break;
     default: p.cull = Cull::None; break;
   }
-  p.flatVertex = state_.pixel.shadeMode == D3DSHADE_FLAT ? flatVertex : -1;
+  p.flatVertex = state_.pixel.shading == Shading::Flat ? flatVertex : -1;
   p.spaces = spaceList_;
   p.spaceCount = spaceCount_;
   return p;
 }
 
-void Rasterizer::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, bool reversed,
+void Rasterizer::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, bool reversed,
                               int flatVertex) {
   triangles_.clear();
   SetupTriangle(a, b, c, Params(reversed, flatVertex), triangles_);
@@ -107,7 +109,7 @@ void Rasterizer::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const 
   }
 }
 
-void Rasterizer::DrawQuad(const D3DTLVERTEX* const (&first)[3], bool firstReversed, const D3DTLVERTEX* const (&second)[3],
+void Rasterizer::DrawQuad(const Vertex* const (&first)[3], bool firstReversed, const Vertex* const (&second)[3],
                           bool secondReversed, int flatVertex) {
   triangles_.clear();
   SetupTriangle(*first[0], *first[1], *first[2], Params(firstReversed, flatVertex), triangles_);
@@ -120,42 +122,33 @@ void Rasterizer::DrawQuad(const D3DTLVERTEX* const (&first)[3], bool firstRevers
   for (const Triangle& t : triangles_) fast_.DrawTriangle(t, target_);
 }
 
-bool Rasterizer::DrawRectangle(const D3DTLVERTEX& tl, const D3DTLVERTEX& tr, const D3DTLVERTEX& bl,
-                               const D3DTLVERTEX& br) {
-  const bool aligned = tl.sy == tr.sy && bl.sy == br.sy && tl.sx == bl.sx && tr.sx == br.sx;
-  const bool oneColour = tl.color == tr.color && tl.color == bl.color && tl.color == br.color &&
+bool Rasterizer::DrawRectangle(const Vertex& tl, const Vertex& tr, const Vertex& bl,
+                               const Vertex& br) {
+  const bool aligned = tl.y == tr.y && bl.y == br.y && tl.x == bl.x && tr.x == br.x;
+  const bool oneColour = tl.diffuse == tr.diffuse && tl.diffuse == bl.diffuse && tl.diffuse == br.diffuse &&
                          tl.specular == tr.specular && tl.specular == bl.specular && tl.specular == br.specular;
-  const bool affine = tl.tu == bl.tu && tr.tu == br.tu && tl.tv == tr.tv && bl.tv == br.tv;
+  const bool affine = tl.u == bl.u && tr.u == br.u && tl.v == tr.v && bl.v == br.v;
   if (!aligned || !oneColour || !affine) return false;
-  for (const D3DTLVERTEX* p : {&tl, &br})
-    if (!(std::fabs(p->sx) <= kGuardBand && std::fabs(p->sy) <= kGuardBand)) return false;
+  for (const Vertex* p : {&tl, &br})
+    if (!(std::fabs(p->x) <= kGuardBand && std::fabs(p->y) <= kGuardBand)) return false;
   if (!SetupRectangle(tl, tr, bl, Params(false, 0), rectangle_)) return true;
-  const int x0 = int(std::max<std::int64_t>(clip_.left, CeilPixel(std::min(tl.sx, tr.sx))));
-  const int x1 = int(std::min<std::int64_t>(clip_.right, CeilPixel(std::max(tl.sx, tr.sx))));
-  const int y0 = int(std::max<std::int64_t>(clip_.top, CeilPixel(std::min(tl.sy, bl.sy))));
-  const int y1 = int(std::min<std::int64_t>(clip_.bottom, CeilPixel(std::max(tl.sy, bl.sy))));
+  const int x0 = int(std::max<std::int64_t>(clip_.left, CeilPixel(std::min(tl.x, tr.x))));
+  const int x1 = int(std::min<std::int64_t>(clip_.right, CeilPixel(std::max(tl.x, tr.x))));
+  const int y0 = int(std::max<std::int64_t>(clip_.top, CeilPixel(std::min(tl.y, bl.y))));
+  const int y1 = int(std::min<std::int64_t>(clip_.bottom, CeilPixel(std::max(tl.y, bl.y))));
   if (x0 < x1 && y0 < y1) fast_.DrawRectangle(rectangle_, x0, y0, x1, y1, target_);
   return true;
 }
 
-HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count, DWORD textureOpCaps) {
-  switch (type) {
-    case D3DPT_TRIANGLELIST:
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: break;
-    case D3DPT_POINTLIST:
-    case D3DPT_LINELIST:
-    case D3DPT_LINESTRIP: return DDERR_UNSUPPORTED;
-    default: return D3DERR_INVALIDPRIMITIVETYPE;
-  }
-  if (count > 0 && !v) return DDERR_INVALIDPARAMS;
-  if (const HRESULT hr = Check(textureOpCaps); FAILED(hr)) return hr;
-  if (!target_.bits || clip_.Empty() || count < 3) return D3D_OK;
+DrawResult Rasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
+  if (count > 0 && !v) return DrawResult::NoVertices;
+  if (const DrawResult checked = Check(allowedOps); checked != DrawResult::Done) return checked;
+  if (!target_.bits || clip_.Empty() || count < 3) return DrawResult::Done;
   Validate();
   reference_ = ReferenceForced();
 
   switch (type) {
-    case D3DPT_TRIANGLELIST:
+    case Primitive::TriangleList:
       for (std::size_t i = 0; i + 2 < count;) {
         // Quads as two triangles (0, 1, 2), (1, 3, 2) sharing a diagonal.
         if (!reference_ && i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2])) {
@@ -168,7 +161,7 @@ HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_
         i += 3;
       }
       break;
-    case D3DPT_TRIANGLESTRIP:
+    case Primitive::TriangleStrip:
       if (!reference_ && count == 4) {
         // Every second triangle of a strip runs the other way round.
         if (!DrawRectangle(v[0], v[1], v[2], v[3])) DrawQuad({&v[0], &v[1], &v[2]}, false, {&v[1], &v[2], &v[3]}, true, 0);
@@ -180,10 +173,10 @@ HRESULT Rasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_
       for (std::size_t i = 0; i + 2 < count; ++i) DrawTriangle(v[0], v[i + 1], v[i + 2], false, 1);
       break;
   }
-  return D3D_OK;
+  return DrawResult::Done;
 }
 
-void Rasterizer::Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color) noexcept {
+void Rasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint32_t color) noexcept {
   if (!target_.bits) return;
   const std::uint32_t value = TargetValue(target_.format, color);
   auto fill = [&](const ClipRect& r) {

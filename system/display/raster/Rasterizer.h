@@ -30,26 +30,26 @@ class Rasterizer {
   const PixelView& Target() const noexcept { return target_; }
   const ClipRect& Clip() const noexcept { return clip_; }
 
-  // Draws pre-transformed triangles. Answers the refusal of CheckState,
-  // DDERR_UNSUPPORTED for points and lines, D3DERR_INVALIDPRIMITIVETYPE for
-  // unknown types. Counts that make no whole triangle draw nothing.
-  HRESULT Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count,
-               DWORD textureOpCaps = ImplementedTextureOps());
+  // Draws screen-space triangles with the operations in `allowedOps`.
+  // Answers the refusal of CheckState, or NoVertices for a count without
+  // vertices. Counts that make no whole triangle draw nothing.
+  DrawResult Draw(Primitive type, const Vertex* vertices, std::size_t count,
+                  StageOpSet allowedOps = ImplementedStageOps());
 
   // Sets the rectangles (inside the viewport) to the colour; no rectangles
   // means the whole viewport.
-  void Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color) noexcept;
+  void Clear(const ClipRect* rects, std::size_t count, std::uint32_t color) noexcept;
 
  private:
-  // CheckState's answer, kept until the state or the caps change.
-  HRESULT Check(DWORD textureOpCaps) noexcept;
+  // CheckState's answer, kept until the state or the operations allowed change.
+  DrawResult Check(StageOpSet allowedOps) noexcept;
   void Validate() noexcept;
-  void DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, bool reversed, int flatVertex);
+  void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, bool reversed, int flatVertex);
   // Corners top-left, top-right, bottom-left, bottom-right of a quad drawn as
   // two triangles; false when it is no axis-aligned rectangle with one plane.
-  bool DrawRectangle(const D3DTLVERTEX& tl, const D3DTLVERTEX& tr, const D3DTLVERTEX& bl, const D3DTLVERTEX& br);
+  bool DrawRectangle(const Vertex& tl, const Vertex& tr, const Vertex& bl, const Vertex& br);
   // The two triangles of a quad, on the fast path.
-  void DrawQuad(const D3DTLVERTEX* const (&first)[3], bool firstReversed, const D3DTLVERTEX* const (&second)[3],
+  void DrawQuad(const Vertex* const (&first)[3], bool firstReversed, const Vertex* const (&second)[3],
                 bool secondReversed, int flatVertex);
   SetupParams Params(bool reversed, int flatVertex) const noexcept;
 
@@ -61,8 +61,8 @@ class Rasterizer {
   bool stateDirty_ = true;
   bool routinesDirty_ = true;
   bool targetDirty_ = true;
-  HRESULT checked_ = D3D_OK;
-  DWORD checkedCaps_ = 0;
+  DrawResult checked_ = DrawResult::Done;
+  StageOpSet checkedOps_ = 0;
   StageSpaces spaces_;
   TexSpace spaceList_[kMaxSpaces];
   int spaceCount_ = 0;

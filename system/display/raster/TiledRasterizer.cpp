@@ -15,14 +15,14 @@ constexpr std::size_t kBatchCommands = 16384;
 // Settings kept in one batch (their indices are 16 bits).
 constexpr std::size_t kBatchStates = 1 << 16;
 
-bool SameVertex(const D3DTLVERTEX& a, const D3DTLVERTEX& b) noexcept {
-  return a.sx == b.sx && a.sy == b.sy && a.color == b.color && a.specular == b.specular && a.tu == b.tu &&
-         a.tv == b.tv;
+bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
+  return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
+         a.v == b.v;
 }
 
-bool BeyondGuardBand(const D3DTLVERTEX& v) noexcept {
-  return (std::isfinite(v.sx) && std::fabs(v.sx) > kGuardBand) ||
-         (std::isfinite(v.sy) && std::fabs(v.sy) > kGuardBand);
+bool BeyondGuardBand(const Vertex& v) noexcept {
+  return (std::isfinite(v.x) && std::fabs(v.x) > kGuardBand) ||
+         (std::isfinite(v.y) && std::fabs(v.y) > kGuardBand);
 }
 
 ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
@@ -37,7 +37,7 @@ enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
 struct TiledRasterizer::Batch {
   struct Settings {
     RasterState state;
-    DWORD caps;
+    StageOpSet ops;
   };
   struct Destination {
     PixelView target;
@@ -49,14 +49,14 @@ struct TiledRasterizer::Batch {
     std::uint16_t settings;
     std::uint16_t destination;
     Kind kind;
-    D3DPRIMITIVETYPE type;
-    D3DCOLOR color;
+    Primitive type;
+    std::uint32_t color;
   };
   // A tile's commands with their own copies of the vertices, read in order
   // by the thread drawing the tile.
   struct Bin {
     std::vector<Command> commands;
-    std::vector<D3DTLVERTEX> vertices;
+    std::vector<Vertex> vertices;
   };
 
   std::size_t commands = 0;
@@ -109,7 +109,7 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
       if (c.kind == Kind::Clear)
         raster.Clear(batch_.rects.data() + c.first, c.count, c.color);
       else
-        raster.Draw(c.type, bin.vertices.data() + c.first, c.count, batch_.settings[c.settings].caps);
+        raster.Draw(c.type, bin.vertices.data() + c.first, c.count, batch_.settings[c.settings].ops);
     }
   }
 
@@ -197,8 +197,8 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
     }
     // The settings are kept again only when they changed.
     if (batch.settings.empty() || std::memcmp(&batch.settings.back().state, &front_.State(), sizeof(RasterState)) != 0 ||
-        batch.settings.back().caps != caps_)
-      batch.settings.push_back({front_.State(), caps_});
+        batch.settings.back().ops != ops_)
+      batch.settings.push_back({front_.State(), ops_});
     const Batch::Destination d{target, front_.Clip()};
     if (batch.destinations.empty() || std::memcmp(&batch.destinations.back(), &d, sizeof d) != 0)
       batch.destinations.push_back(d);
@@ -207,7 +207,7 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   return batch;
 }
 
-void TiledRasterizer::Bin(Batch& batch, Kind kind, D3DPRIMITIVETYPE type, D3DCOLOR color, const D3DTLVERTEX* v,
+void TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, const Vertex* v,
                           std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX,
                           double maxY) {
   // A pixel is covered only if its centre lies within the corners snapped
@@ -235,44 +235,43 @@ void TiledRasterizer::Bin(Batch& batch, Kind kind, D3DPRIMITIVETYPE type, D3DCOL
   ++batch.commands;
 }
 
-void TiledRasterizer::Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count) {
+void TiledRasterizer::Record(Batch& batch, Primitive type, const Vertex* v, std::size_t count) {
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
   for (std::size_t i = 0; i < count; ++i) {
     // Triangles with a corner that is no number draw nothing.
-    if (!std::isfinite(v[i].sx) || !std::isfinite(v[i].sy)) continue;
-    minX = std::min(minX, double(v[i].sx));
-    maxX = std::max(maxX, double(v[i].sx));
-    minY = std::min(minY, double(v[i].sy));
-    maxY = std::max(maxY, double(v[i].sy));
+    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) continue;
+    minX = std::min(minX, double(v[i].x));
+    maxX = std::max(maxX, double(v[i].x));
+    minY = std::min(minY, double(v[i].y));
+    maxY = std::max(maxY, double(v[i].y));
   }
   if (!(minX <= maxX)) return;
   Bin(batch, Kind::Draw, type, 0, v, 0, std::uint32_t(count), minX, minY, maxX, maxY);
 }
 
-HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::size_t count, DWORD textureOpCaps) {
-  if (count > 0 && !v) return DDERR_INVALIDPARAMS;
-  // Without vertices the rasterizer answers for the type and the settings;
-  // the answer holds until they change.
-  if (checkStale_ || type != checkedType_ || textureOpCaps != checkedCaps_) {
-    checked_ = front_.Draw(type, v, 0, textureOpCaps);
-    checkedType_ = type;
-    checkedCaps_ = textureOpCaps;
+DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
+  if (count > 0 && !v) return DrawResult::NoVertices;
+  // Without vertices the rasterizer answers for the settings; the answer
+  // holds until they change.
+  if (checkStale_ || allowedOps != checkedOps_) {
+    checked_ = front_.Draw(type, v, 0, allowedOps);
+    checkedOps_ = allowedOps;
     checkStale_ = false;
   }
-  if (FAILED(checked_)) return checked_;
-  if (!front_.Target().bits || front_.Clip().Empty() || count < 3) return D3D_OK;
+  if (checked_ != DrawResult::Done) return checked_;
+  if (!front_.Target().bits || front_.Clip().Empty() || count < 3) return DrawResult::Done;
   if (std::any_of(v, v + count, BeyondGuardBand)) {
     // Cut down to the whole viewport, as drawing on one thread does.
     Finish();
-    return front_.Draw(type, v, count, textureOpCaps);
+    return front_.Draw(type, v, count, allowedOps);
   }
-  if (textureOpCaps != caps_) {
-    caps_ = textureOpCaps;
+  if (allowedOps != ops_) {
+    ops_ = allowedOps;
     setupChanged_ = true;
   }
   Batch* into = &Ready();
   switch (type) {
-    case D3DPT_TRIANGLELIST:
+    case Primitive::TriangleList:
       // Quads sharing a diagonal stay together, as the rasterizer pairs them.
       for (std::size_t i = 0; i + 2 < count;) {
         const bool quad = i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2]);
@@ -291,10 +290,10 @@ HRESULT TiledRasterizer::Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* v, std::
       if (into->commands >= kBatchCommands) Submit();
       break;
   }
-  return D3D_OK;
+  return DrawResult::Done;
 }
 
-void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color) {
+void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint32_t color) {
   if (!front_.Target().bits || front_.Clip().Empty()) return;
   Batch& batch = Ready();
   double minX, minY, maxX, maxY;
@@ -316,7 +315,7 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, D3DCOLOR c
   const auto first = std::uint32_t(batch.rects.size());
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
-  Bin(batch, Kind::Clear, D3DPT_TRIANGLELIST, color, nullptr, first, std::uint32_t(count), minX, minY, maxX, maxY);
+  Bin(batch, Kind::Clear, Primitive::TriangleList, color, nullptr, first, std::uint32_t(count), minX, minY, maxX, maxY);
   if (batch.commands >= kBatchCommands) Submit();
 }
 

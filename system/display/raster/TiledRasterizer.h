@@ -48,10 +48,10 @@ class TiledRasterizer {
   const ClipRect& Clip() const noexcept { return front_.Clip(); }
 
   // As Rasterizer::Draw; the answer comes at once, the pixels by Finish.
-  HRESULT Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count,
-               DWORD textureOpCaps = ImplementedTextureOps());
+  DrawResult Draw(Primitive type, const Vertex* vertices, std::size_t count,
+                  StageOpSet allowedOps = ImplementedStageOps());
   // As Rasterizer::Clear, queued like a draw.
-  void Clear(const ClipRect* rects, std::size_t count, D3DCOLOR color);
+  void Clear(const ClipRect* rects, std::size_t count, std::uint32_t color);
 
   // Finishes what is queued and ends the worker threads (drawing again
   // starts them again).
@@ -78,11 +78,11 @@ class TiledRasterizer {
   void Settle();
   // Puts a command into the bins of the tiles its bounds touch, with a copy
   // of its vertices (or, for none, `first` as it is).
-  void Bin(Batch& batch, Kind kind, D3DPRIMITIVETYPE type, D3DCOLOR color, const D3DTLVERTEX* vertices,
+  void Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, const Vertex* vertices,
            std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX, double maxY);
   // Records one command drawing vertices[0, count) as `type`, bounded by
   // those vertices.
-  void Record(Batch& batch, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count);
+  void Record(Batch& batch, Primitive type, const Vertex* vertices, std::size_t count);
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;
@@ -92,12 +92,11 @@ class TiledRasterizer {
   int tileShift_;
   // Checks each call and draws what cannot be tiled, on the calling thread.
   Rasterizer front_;
-  DWORD caps_ = 0;
+  StageOpSet ops_ = 0;
   bool setupChanged_ = true;
-  // The front rasterizer's answer for the settings and the type below.
-  HRESULT checked_ = D3D_OK;
-  D3DPRIMITIVETYPE checkedType_ = D3DPT_TRIANGLELIST;
-  DWORD checkedCaps_ = 0;
+  // The front rasterizer's answer for the settings and the operations below.
+  DrawResult checked_ = DrawResult::Done;
+  StageOpSet checkedOps_ = 0;
   bool checkStale_ = true;
   std::unique_ptr<Batch> recording_;
   std::unique_ptr<Batch> inFlight_;

@@ -134,10 +134,10 @@ inline Plane MakePlane(const SetupVertex (&v)[3], int attr, int shift, std::int6
 // Shifts a triangle's texel coordinates by whole periods of a repeating
 // address mode (keeping every sample) and bounds them.
 // The whole periods to take off texel coordinates whose least is `low`.
-std::int64_t PeriodShift(std::int64_t low, int size, DWORD mode) noexcept {
+std::int64_t PeriodShift(std::int64_t low, int size, TextureAddress mode) noexcept {
   std::int64_t period = 0;
-  if (mode == D3DTADDRESS_WRAP) period = std::int64_t(size) << 8;
-  if (mode == D3DTADDRESS_MIRROR) period = std::int64_t(size) << 9;
+  if (mode == TextureAddress::Wrap) period = std::int64_t(size) << 8;
+  if (mode == TextureAddress::Mirror) period = std::int64_t(size) << 9;
   return period > 0 ? FloorDiv(low, period) * period : 0;
 }
 
@@ -145,7 +145,7 @@ std::int64_t BoundTexel(std::int64_t units, std::int64_t shift) noexcept {
   return std::clamp(units - shift, -kMaxTexelUnits, kMaxTexelUnits);
 }
 
-void BoundTexels(SetupVertex (&v)[3], int attr, int size, DWORD mode) noexcept {
+void BoundTexels(SetupVertex (&v)[3], int attr, int size, TextureAddress mode) noexcept {
   const std::int64_t shift = PeriodShift(std::min({v[0].attr[attr], v[1].attr[attr], v[2].attr[attr]}), size, mode);
   for (auto& x : v) x.attr[attr] = BoundTexel(x.attr[attr], shift);
 }
@@ -259,36 +259,36 @@ int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, int attrs, bool al
 
 }  // namespace
 
-void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERTEX& v2, const SetupParams& params,
+void SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupParams& params,
                    std::vector<Triangle>& out) {
-  const D3DTLVERTEX* in[3] = {&v0, &v1, &v2};
-  for (const D3DTLVERTEX* p : in)
-    if (!std::isfinite(p->sx) || !std::isfinite(p->sy)) return;
+  const Vertex* in[3] = {&v0, &v1, &v2};
+  for (const Vertex* p : in)
+    if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
   if (params.clip.Empty()) return;
 
   const int attrs = 8 + 2 * params.spaceCount;
   SetupVertex sv[3];
   for (int i = 0; i < 3; ++i) {
-    const D3DTLVERTEX& colours = *in[params.flatVertex >= 0 ? params.flatVertex : i];
+    const Vertex& colours = *in[params.flatVertex >= 0 ? params.flatVertex : i];
     for (int ch = 0; ch < 4; ++ch) {
-      sv[i].attr[ch] = (colours.color >> (8 * ch)) & 0xFF;
+      sv[i].attr[ch] = (colours.diffuse >> (8 * ch)) & 0xFF;
       sv[i].attr[4 + ch] = (colours.specular >> (8 * ch)) & 0xFF;
     }
     for (int s = 0; s < params.spaceCount; ++s) {
       const TexSpace& space = params.spaces[s];
-      sv[i].attr[8 + 2 * s] = TexelUnits(in[i]->tu, space.width);
-      sv[i].attr[9 + 2 * s] = TexelUnits(in[i]->tv, space.height);
+      sv[i].attr[8 + 2 * s] = TexelUnits(in[i]->u, space.width);
+      sv[i].attr[9 + 2 * s] = TexelUnits(in[i]->v, space.height);
     }
   }
 
   bool inGuardBand = true;
-  for (const D3DTLVERTEX* p : in)
-    if (!(std::fabs(p->sx) <= kGuardBand && std::fabs(p->sy) <= kGuardBand)) inGuardBand = false;
+  for (const Vertex* p : in)
+    if (!(std::fabs(p->x) <= kGuardBand && std::fabs(p->y) <= kGuardBand)) inGuardBand = false;
 
   if (inGuardBand) {
     for (int i = 0; i < 3; ++i) {
-      sv[i].x = SnapCoordinate(in[i]->sx);
-      sv[i].y = SnapCoordinate(in[i]->sy);
+      sv[i].x = SnapCoordinate(in[i]->x);
+      sv[i].y = SnapCoordinate(in[i]->y);
     }
     const std::int64_t area =
         (sv[1].x - sv[0].x) * (sv[2].y - sv[0].y) - (sv[1].y - sv[0].y) * (sv[2].x - sv[0].x);
@@ -299,13 +299,13 @@ void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERT
 
   // Far outside: cut the triangle down to the clip rectangle (with a pixel
   // to spare, so the new edges cover no pixel centre) and scan the pieces.
-  const double area = (double(v1.sx) - v0.sx) * (double(v2.sy) - v0.sy) -
-                      (double(v1.sy) - v0.sy) * (double(v2.sx) - v0.sx);
+  const double area = (double(v1.x) - v0.x) * (double(v2.y) - v0.y) -
+                      (double(v1.y) - v0.y) * (double(v2.x) - v0.x);
   if (area == 0 || Culled(area, params.cull)) return;
   ClipVertex poly[2][9];
   for (int i = 0; i < 3; ++i) {
-    poly[0][i].x = in[i]->sx;
-    poly[0][i].y = in[i]->sy;
+    poly[0][i].x = in[i]->x;
+    poly[0][i].y = in[i]->y;
     for (int k = 0; k < attrs; ++k) poly[0][i].attr[k] = double(sv[i].attr[k]);
   }
   int n = 3;
@@ -328,23 +328,23 @@ void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERT
   }
 }
 
-bool SetupRectangle(const D3DTLVERTEX& topLeft, const D3DTLVERTEX& topRight, const D3DTLVERTEX& bottomLeft,
+bool SetupRectangle(const Vertex& topLeft, const Vertex& topRight, const Vertex& bottomLeft,
                     const SetupParams& params, Triangle& out) noexcept {
   if (params.clip.Empty()) return false;
-  const std::int64_t x0 = SnapCoordinate(topLeft.sx), x1 = SnapCoordinate(topRight.sx);
-  const std::int64_t y0 = SnapCoordinate(topLeft.sy), y1 = SnapCoordinate(bottomLeft.sy);
+  const std::int64_t x0 = SnapCoordinate(topLeft.x), x1 = SnapCoordinate(topRight.x);
+  const std::int64_t y0 = SnapCoordinate(topLeft.y), y1 = SnapCoordinate(bottomLeft.y);
   const std::int64_t area = (x1 - x0) * (y1 - y0);
   if (area == 0 || Culled(double(area), params.cull)) return false;
   if (!Outline({x0, x1, x0}, {y0, y0, y1}, area, params.clip, out)) return false;
 
   for (int ch = 0; ch < 4; ++ch) {
-    out.diffuse[ch] = Plane{std::int64_t((topLeft.color >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
+    out.diffuse[ch] = Plane{std::int64_t((topLeft.diffuse >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
     out.specular[ch] = Plane{std::int64_t((topLeft.specular >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
   }
   for (int s = 0; s < params.spaceCount; ++s) {
     const TexSpace& space = params.spaces[s];
-    const std::int64_t uL = TexelUnits(topLeft.tu, space.width), uR = TexelUnits(topRight.tu, space.width);
-    const std::int64_t vT = TexelUnits(topLeft.tv, space.height), vB = TexelUnits(bottomLeft.tv, space.height);
+    const std::int64_t uL = TexelUnits(topLeft.u, space.width), uR = TexelUnits(topRight.u, space.width);
+    const std::int64_t vT = TexelUnits(topLeft.v, space.height), vB = TexelUnits(bottomLeft.v, space.height);
     const std::int64_t uShift = PeriodShift(std::min(uL, uR), space.width, space.addressU);
     const std::int64_t vShift = PeriodShift(std::min(vT, vB), space.height, space.addressV);
     const auto [u00, du] = AxisPlane(BoundTexel(uL, uShift), BoundTexel(uR, uShift), x0, x1, kTexelShift);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/display/raster/RasterState.h"
+#include "system/display/raster/Vertex.h"
 
 namespace Orvane::System::Raster {
 
@@ -56,8 +57,8 @@ struct Plane {
 struct TexSpace {
   int width = 1;
   int height = 1;
-  DWORD addressU = D3DTADDRESS_WRAP;
-  DWORD addressV = D3DTADDRESS_WRAP;
+  TextureAddress addressU = TextureAddress::Wrap;
+  TextureAddress addressV = TextureAddress::Wrap;
   friend bool operator==(const TexSpace&, const TexSpace&) = default;
 };
 
@@ -77,9 +78,6 @@ struct Triangle {
   friend bool operator==(const Triangle&, const Triangle&) = default;
 };
 
-// Which orientation is removed: area > 0 is clockwise on the screen.
-enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
-
 struct SetupParams {
   ClipRect clip;
   Cull cull = Cull::None;
@@ -92,16 +90,16 @@ struct SetupParams {
 
 // Appends the triangles to scan (none when culled, degenerate, invalid or
 // outside; several when clipped at the guard band).
-void SetupTriangle(const D3DTLVERTEX& v0, const D3DTLVERTEX& v1, const D3DTLVERTEX& v2, const SetupParams& params,
+void SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupParams& params,
                    std::vector<Triangle>& out);
 
 // The triangle (topLeft, topRight, bottomLeft) of an upright rectangle,
 // bit for bit as SetupTriangle makes it, without its general arithmetic:
-// topLeft and topRight share sy and tv, topLeft and bottomLeft share sx and
-// tu, all three share both colours, and every corner lies inside the guard
+// topLeft and topRight share y and v, topLeft and bottomLeft share x and
+// u, all three share both colours, and every corner lies inside the guard
 // band. Answers false where SetupTriangle would make no triangle. Only the
 // planes of the first params.spaceCount spaces are written.
-bool SetupRectangle(const D3DTLVERTEX& topLeft, const D3DTLVERTEX& topRight, const D3DTLVERTEX& bottomLeft,
+bool SetupRectangle(const Vertex& topLeft, const Vertex& topRight, const Vertex& bottomLeft,
                     const SetupParams& params, Triangle& out) noexcept;
 
 }  // namespace Orvane::System::Raster

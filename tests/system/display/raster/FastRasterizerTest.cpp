@@ -49,62 +49,67 @@ class SceneMaker {
     if (Chance(30)) s.pixel.specularEnable = false;
     if (Chance(20)) s.pixel.alphaBlendEnable = false;
     if (Chance(25)) {
-      const DWORD blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, D3DBLEND_SRCALPHA,
-                              D3DBLEND_INVSRCALPHA, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTCOLOR,
-                              D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHASAT};
-      s.pixel.srcBlend = Chance(10) ? Pick({D3DBLEND_BOTHSRCALPHA, D3DBLEND_BOTHINVSRCALPHA}) : Pick(blends);
+      const BlendFactor blends[] = {BlendFactor::Zero,         BlendFactor::One,          BlendFactor::SrcColor,
+                                    BlendFactor::InvSrcColor,  BlendFactor::SrcAlpha,     BlendFactor::InvSrcAlpha,
+                                    BlendFactor::DestAlpha,    BlendFactor::InvDestAlpha, BlendFactor::DestColor,
+                                    BlendFactor::InvDestColor, BlendFactor::SrcAlphaSat};
+      s.pixel.srcBlend = Chance(10) ? Pick({BlendFactor::BothSrcAlpha, BlendFactor::BothInvSrcAlpha}) : Pick(blends);
       s.pixel.destBlend = Pick(blends);
     }
     if (Chance(20)) {
       s.pixel.alphaTestEnable = true;
-      s.pixel.alphaFunc = DWORD(Int(D3DCMP_NEVER, D3DCMP_ALWAYS));
-      s.pixel.alphaRef = DWORD(Int(0, 255));
+      s.pixel.alphaFunc = Compare(Int(int(Compare::Never), int(Compare::Always)));
+      s.pixel.alphaRef = std::uint8_t(Int(0, 255));
     }
-    if (Chance(25)) s.pixel.shadeMode = D3DSHADE_FLAT;
-    s.pixel.cullMode = Pick({D3DCULL_NONE, D3DCULL_CCW, D3DCULL_CW});
+    if (Chance(25)) s.pixel.shading = Shading::Flat;
+    s.pixel.cull = Pick({Cull::None, Cull::CounterClockwise, Cull::Clockwise});
     if (Chance(20)) s.pixel.textureFactor = Colour();
     for (int st = 0; st < 3; ++st) {
-      if (Chance(15)) s.stages[st].addressU = DWORD(Int(D3DTADDRESS_WRAP, D3DTADDRESS_BORDER));
-      if (Chance(15)) s.stages[st].addressV = DWORD(Int(D3DTADDRESS_WRAP, D3DTADDRESS_BORDER));
-      if (Chance(10)) s.stages[st].magFilter = D3DTFG_LINEAR;
-      if (Chance(10)) s.stages[st].minFilter = D3DTFN_LINEAR;
+      if (Chance(15))
+        s.stages[st].addressU = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
+      if (Chance(15))
+        s.stages[st].addressV = TextureAddress(Int(int(TextureAddress::Wrap), int(TextureAddress::Border)));
+      if (Chance(10)) s.stages[st].magFilter = TextureFilter::Linear;
+      if (Chance(10)) s.stages[st].minFilter = TextureFilter::Linear;
       s.stages[st].borderColor = Colour();
     }
     if (Chance(10)) s.stages[1].texture = other;
     if (Chance(25)) {
-      // A random cascade over the operations the device implements.
+      // A random cascade over the operations the rasterizer implements.
       const int stages = Int(1, 4);
       for (int st = 0; st < stages; ++st) {
         StageSettings& x = s.stages[st];
-        x.colorOp = DWORD(Int(D3DTOP_SELECTARG1, D3DTOP_DOTPRODUCT3));
-        if (x.colorOp >= D3DTOP_PREMODULATE && x.colorOp <= D3DTOP_PREMODULATE) x.colorOp = D3DTOP_MODULATE;
-        if (x.colorOp == D3DTOP_BUMPENVMAP || x.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) x.colorOp = D3DTOP_ADD;
-        x.alphaOp = DWORD(Int(D3DTOP_DISABLE, D3DTOP_BLENDCURRENTALPHA));
-        auto arg = [&] { return DWORD(Int(0, 4)) | (Chance(20) ? D3DTA_COMPLEMENT : 0) | (Chance(20) ? D3DTA_ALPHAREPLICATE : 0); };
+        x.colorOp = StageOp(Int(int(StageOp::SelectArg1), int(StageOp::DotProduct3)));
+        if (x.colorOp >= StageOp::Premodulate && x.colorOp <= StageOp::Premodulate) x.colorOp = StageOp::Modulate;
+        if (x.colorOp == StageOp::BumpEnvMap || x.colorOp == StageOp::BumpEnvMapLuminance) x.colorOp = StageOp::Add;
+        x.alphaOp = StageOp(Int(int(StageOp::Disable), int(StageOp::BlendCurrentAlpha)));
+        auto arg = [&] {
+          return StageArg{ArgSource(Int(int(ArgSource::Diffuse), int(ArgSource::Specular))), Chance(20), Chance(20)};
+        };
         x.colorArg1 = arg(), x.colorArg2 = arg(), x.alphaArg1 = arg(), x.alphaArg2 = arg();
         if (Chance(30)) x.texture = PixelView{};
       }
-      s.stages[stages].colorOp = D3DTOP_DISABLE;
+      s.stages[stages].colorOp = StageOp::Disable;
     }
     return s;
   }
 
   float Coordinate(int size) { return Chance(50) ? float(Int(-4, size + 4)) : Float(-6.0f, float(size) + 6.0f); }
 
-  D3DTLVERTEX Vertex(int w, int h, bool gouraud, std::uint32_t colour, std::uint32_t light) {
+  Vertex RandomVertex(int w, int h, bool gouraud, std::uint32_t colour, std::uint32_t light) {
     const float x = Coordinate(w);
     const float y = Coordinate(h);
     const std::uint32_t c = gouraud ? Colour() : colour;
     const std::uint32_t l = gouraud ? Colour() : light;
     const float u = Float(-1.5f, 2.5f);
     const float v = Float(-1.5f, 2.5f);
-    return Testing::Vertex(x, y, c, l, u, v);
+    return MakeVertex(x, y, c, l, u, v);
   }
 
   // One primitive: an upright, mirrored or rotated sprite strip, a batch of
   // list quads, a fan or loose triangles.
-  std::vector<D3DTLVERTEX> Primitive(D3DPRIMITIVETYPE& type, int w, int h, int texW, int texH) {
-    std::vector<D3DTLVERTEX> v;
+  std::vector<Vertex> RandomPrimitive(Primitive& type, int w, int h, int texW, int texH) {
+    std::vector<Vertex> v;
     const bool gouraud = Chance(25);
     const std::uint32_t colour = Colour(), light = Chance(50) ? 0 : Colour();
     switch (Int(0, 4)) {
@@ -122,31 +127,31 @@ class SceneMaker {
         }
         Quad q = SpriteQuad(x0, y0, x1, y1, uL, vT, uR, vB, colour, light);
         if (gouraud)
-          for (auto& c : q.v) c.color = Colour();
+          for (auto& c : q.v) c.diffuse = Colour();
         if (Chance(30)) {  // rotated about its centre
           const float a = Float(0, 6.3f), cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
           for (auto& c : q.v) {
-            const float dx = c.sx - cx, dy = c.sy - cy;
-            c.sx = cx + dx * std::cos(a) - dy * std::sin(a);
-            c.sy = cy + dx * std::sin(a) + dy * std::cos(a);
+            const float dx = c.x - cx, dy = c.y - cy;
+            c.x = cx + dx * std::cos(a) - dy * std::sin(a);
+            c.y = cy + dx * std::sin(a) + dy * std::cos(a);
           }
         }
         if (Chance(40)) {
-          type = D3DPT_TRIANGLELIST;
+          type = Primitive::TriangleList;
           v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
         } else {
-          type = D3DPT_TRIANGLESTRIP;
+          type = Primitive::TriangleStrip;
           v.assign(q.v, q.v + 4);
         }
         break;
       }
       case 2:
-        type = D3DPT_TRIANGLEFAN;
-        for (int i = Int(3, 7); i > 0; --i) v.push_back(Vertex(w, h, gouraud, colour, light));
+        type = Primitive::TriangleFan;
+        for (int i = Int(3, 7); i > 0; --i) v.push_back(RandomVertex(w, h, gouraud, colour, light));
         break;
       default:
-        type = Chance(50) ? D3DPT_TRIANGLELIST : D3DPT_TRIANGLESTRIP;
-        for (int i = Int(3, 9); i > 0; --i) v.push_back(Vertex(w, h, gouraud, colour, light));
+        type = Chance(50) ? Primitive::TriangleList : Primitive::TriangleStrip;
+        for (int i = Int(3, 9); i > 0; --i) v.push_back(RandomVertex(w, h, gouraud, colour, light));
         break;
     }
     return v;
@@ -196,8 +201,8 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
     const RasterState state = m.State(texture.View(), other.View());
     targets.Prepare(state, ClipRect{m.Int(0, w / 2), m.Int(0, h / 2), m.Int(w / 2, w), m.Int(h / 2, h)});
     for (int p = m.Int(1, 6); p > 0; --p) {
-      D3DPRIMITIVETYPE type;
-      const auto v = m.Primitive(type, w, h, texture.Width(), texture.Height());
+      Primitive type;
+      const auto v = m.RandomPrimitive(type, w, h, texture.Width(), texture.Height());
       const auto [a, b] = targets.Draw(type, v.data(), v.size());
       ASSERT_EQ(a, b);
     }
@@ -222,7 +227,8 @@ TEST_P(FastRasterizerTest, RandomScenesMatchTheReferencePixelForPixel) {
 TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
   const PixelFormat textureFormats[] = {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8};
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
-  const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR};
+  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Wrap, TextureAddress::Clamp,
+                                  TextureAddress::Mirror};
   for (std::uint32_t scene = 0; scene < 90; ++scene) {
     SceneMaker m(5000 + scene);
     const PixelFormat format = m.Pick(targetFormats);
@@ -247,14 +253,14 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
     BindSource(state, texture.View());
     if (m.Chance(25)) UseGdiSource(state);
     if (m.Chance(15)) {  // the inverse blend without the GDI source's alpha
-      state.pixel.srcBlend = D3DBLEND_INVSRCALPHA;
-      state.pixel.destBlend = D3DBLEND_SRCALPHA;
+      state.pixel.srcBlend = BlendFactor::InvSrcAlpha;
+      state.pixel.destBlend = BlendFactor::SrcAlpha;
     }
     if (m.Chance(20)) state.pixel.textureFactor = m.Colour();
     if (m.Chance(30)) state.pixel.specularEnable = false;
     if (m.Chance(15)) state.pixel.alphaBlendEnable = false;
-    if (m.Chance(30)) state.pixel.cullMode = m.Pick({D3DCULL_NONE, D3DCULL_CW});
-    const DWORD mode = m.Pick(modes);
+    if (m.Chance(30)) state.pixel.cull = m.Pick({Cull::None, Cull::Clockwise});
+    const TextureAddress mode = m.Pick(modes);
     for (int st = 0; st < 3; ++st) state.stages[st].addressU = state.stages[st].addressV = mode;
     targets.Prepare(state, m.Chance(70) ? Whole(targets.Fast())
                                         : ClipRect{m.Int(0, w / 3), m.Int(0, h / 3), m.Int(w / 2, w), m.Int(h / 2, h)});
@@ -271,20 +277,20 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
       if (m.Chance(50)) {
         const float a = m.Float(0, 6.3f), mx = x0 + size / 2, my = y0 + size / 2;
         for (auto& c : q.v) {
-          const float dx = c.sx - mx, dy = c.sy - my;
-          c.sx = mx + dx * std::cos(a) - dy * std::sin(a);
-          c.sy = my + dx * std::sin(a) + dy * std::cos(a);
+          const float dx = c.x - mx, dy = c.y - my;
+          c.x = mx + dx * std::cos(a) - dy * std::sin(a);
+          c.y = my + dx * std::sin(a) + dy * std::cos(a);
         }
       }
       if (m.Chance(25)) {
         // A quad whose halves map the texture differently.
-        q.v[3].tu += m.Float(-1.0f, 1.0f);
-        q.v[3].tv += m.Float(-1.0f, 1.0f);
+        q.v[3].u += m.Float(-1.0f, 1.0f);
+        q.v[3].v += m.Float(-1.0f, 1.0f);
       }
-      std::vector<D3DTLVERTEX> v(q.v, q.v + 4);
-      D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP;
+      std::vector<Vertex> v(q.v, q.v + 4);
+      Primitive type = Primitive::TriangleStrip;
       if (m.Chance(40)) {
-        type = D3DPT_TRIANGLELIST;
+        type = Primitive::TriangleList;
         v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
       }
       const auto [a, b] = targets.Draw(type, v.data(), v.size());

@@ -23,9 +23,9 @@ struct TextureCase {
 };
 
 struct SamplingCase {
-  DWORD address;
-  DWORD magFilter;
-  DWORD minFilter;
+  TextureAddress address;
+  TextureFilter magFilter;
+  TextureFilter minFilter;
 };
 
 class HostileInputTest : public testing::Test {
@@ -48,15 +48,15 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
   const TextureCase textures[] = {{1, 1, PixelFormat::A8R8G8B8}, {1, 7, PixelFormat::A8R8G8B8},
                                   {8, 1, PixelFormat::X8R8G8B8}, {5, 3, PixelFormat::A8R8G8B8},
                                   {16, 16, PixelFormat::A8R8G8B8}, {3, 4, PixelFormat::R5G6B5}};
-  const SamplingCase samplings[] = {{D3DTADDRESS_WRAP, D3DTFG_POINT, D3DTFN_POINT},
-                                    {D3DTADDRESS_MIRROR, D3DTFG_POINT, D3DTFN_POINT},
-                                    {D3DTADDRESS_CLAMP, D3DTFG_POINT, D3DTFN_POINT},
-                                    {D3DTADDRESS_BORDER, D3DTFG_POINT, D3DTFN_POINT},
-                                    {D3DTADDRESS_WRAP, D3DTFG_LINEAR, D3DTFN_LINEAR},
-                                    {D3DTADDRESS_MIRROR, D3DTFG_LINEAR, D3DTFN_LINEAR},
-                                    {D3DTADDRESS_BORDER, D3DTFG_LINEAR, D3DTFN_LINEAR}};
+  const SamplingCase samplings[] = {{TextureAddress::Wrap, TextureFilter::Point, TextureFilter::Point},
+                                    {TextureAddress::Mirror, TextureFilter::Point, TextureFilter::Point},
+                                    {TextureAddress::Clamp, TextureFilter::Point, TextureFilter::Point},
+                                    {TextureAddress::Border, TextureFilter::Point, TextureFilter::Point},
+                                    {TextureAddress::Wrap, TextureFilter::Linear, TextureFilter::Linear},
+                                    {TextureAddress::Mirror, TextureFilter::Linear, TextureFilter::Linear},
+                                    {TextureAddress::Border, TextureFilter::Linear, TextureFilter::Linear}};
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
-  const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN};
+  const Primitive types[] = {Primitive::TriangleList, Primitive::TriangleStrip, Primitive::TriangleFan};
   std::mt19937 rng(77);
   for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
     for (const TextureCase& tc : textures)
@@ -68,7 +68,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
           // The library's texture and monotone states, sometimes for a GDI texture.
           RasterState state = SourceState(rng() % 3 == 0 ? Block::Monotone : Block::Texture, texture.View());
           if (rng() % 4 == 0) UseGdiSource(state);
-          state.pixel.cullMode = D3DCULL_NONE;
+          state.pixel.cull = Cull::None;
           for (int st = 0; st < 3; ++st) {
             state.stages[st].addressU = state.stages[st].addressV = sc.address;
             state.stages[st].magFilter = sc.magFilter;
@@ -79,7 +79,7 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
           FastAndReference targets(24, 20, format);
           targets.Prepare(state, ClipRect{2, 3, 22, 18});
           for (int draw = 0; draw < 40; ++draw) {
-            D3DTLVERTEX v[6];
+            Vertex v[6];
             const float left = positions[rng() % std::size(positions)], top = positions[rng() % std::size(positions)];
             const float right = positions[rng() % std::size(positions)], bottom = positions[rng() % std::size(positions)];
             const float uL = texels[rng() % std::size(texels)], vT = texels[rng() % std::size(texels)];
@@ -87,27 +87,27 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
             // Upright sprites half the time, so the rectangle and quad paths see the same input.
             const Quad q = SpriteQuad(left, top, right, bottom, uL, vT, uR, vB, 0xFFFFFFFF, std::uint32_t(rng()) & 0x3F3F3F);
             if (rng() % 2) {
-              const D3DTLVERTEX list[6] = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
+              const Vertex list[6] = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
               std::copy(std::begin(list), std::end(list), v);
             } else {
               for (auto& x : v)
-                x = Vertex(positions[rng() % std::size(positions)], positions[rng() % std::size(positions)],
+                x = MakeVertex(positions[rng() % std::size(positions)], positions[rng() % std::size(positions)],
                            std::uint32_t(rng()), std::uint32_t(rng()), texels[rng() % std::size(texels)],
                            texels[rng() % std::size(texels)]);
             }
-            const D3DPRIMITIVETYPE type = types[rng() % std::size(types)];
-            const std::size_t count = type == D3DPT_TRIANGLESTRIP && rng() % 2 ? 4 : 6;
+            const Primitive type = types[rng() % std::size(types)];
+            const std::size_t count = type == Primitive::TriangleStrip && rng() % 2 ? 4 : 6;
             const auto [a, b] = targets.Draw(type, v, count);
-            ASSERT_EQ(a, D3D_OK);
-            ASSERT_EQ(b, D3D_OK);
+            ASSERT_EQ(a, DrawResult::Done);
+            ASSERT_EQ(b, DrawResult::Done);
           }
           EXPECT_TRUE(targets.Fast().BorderIntact());
           EXPECT_TRUE(targets.Reference().BorderIntact());
           ASSERT_TRUE(targets.Same())
-              << "simd " << int(level) << " texture " << tc.width << "x" << tc.height << " address " << sc.address
-              << " filter " << sc.magFilter << " target " << int(format);
+              << "simd " << int(level) << " texture " << tc.width << "x" << tc.height << " address " << int(sc.address)
+              << " filter " << int(sc.magFilter) << " target " << int(format);
           ASSERT_TRUE(targets.TiledSame()) << "in tiles: texture " << tc.width << "x" << tc.height << " address "
-                                           << sc.address << " target " << int(format);
+                                           << int(sc.address) << " target " << int(format);
         }
 }
 

@@ -95,13 +95,13 @@ class FastAndReference {
   }
   // Draws on both paths; answers the two results, fast first. The tiled
   // draws are queued until TiledSame.
-  std::pair<HRESULT, HRESULT> Draw(D3DPRIMITIVETYPE type, const D3DTLVERTEX* vertices, std::size_t count) {
+  std::pair<DrawResult, DrawResult> Draw(Primitive type, const Vertex* vertices, std::size_t count) {
     Rasterizer::ForceReference(false);
-    const HRESULT fast = fast_.Draw(type, vertices, count);
+    const DrawResult fast = fast_.Draw(type, vertices, count);
     for (auto& t : tiled_)
       if (t->raster.Draw(type, vertices, count) != fast) tiledAnswersDiffer_ = true;
     Rasterizer::ForceReference(true);
-    const HRESULT reference = reference_.Draw(type, vertices, count);
+    const DrawResult reference = reference_.Draw(type, vertices, count);
     Rasterizer::ForceReference(false);
     return {fast, reference};
   }
@@ -132,68 +132,68 @@ class FastAndReference {
   bool tiledAnswersDiffer_ = false;
 };
 
-inline D3DTLVERTEX Vertex(float x, float y, D3DCOLOR color, D3DCOLOR specular = 0, float u = 0, float v = 0) {
-  return D3DTLVERTEX{x, y, 0.0f, 1.0f, color, specular, u, v};
+inline Vertex MakeVertex(float x, float y, std::uint32_t color, std::uint32_t specular = 0, float u = 0, float v = 0) {
+  return Vertex{x, y, color, specular, u, v};
 }
 
 // A quad in the library's corner order (top-left, top-right, bottom-left,
 // bottom-right of the source) for a triangle strip.
 struct Quad {
-  D3DTLVERTEX v[4];
+  Vertex v[4];
 };
 
-inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB, D3DCOLOR mask,
-                       D3DCOLOR light = 0) {
-  return Quad{{Vertex(x0, y0, mask, light, uL, vT), Vertex(x1, y0, mask, light, uR, vT),
-               Vertex(x0, y1, mask, light, uL, vB), Vertex(x1, y1, mask, light, uR, vB)}};
+inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB,
+                       std::uint32_t mask, std::uint32_t light = 0) {
+  return Quad{{MakeVertex(x0, y0, mask, light, uL, vT), MakeVertex(x1, y0, mask, light, uR, vT),
+               MakeVertex(x0, y1, mask, light, uL, vB), MakeVertex(x1, y1, mask, light, uR, vB)}};
 }
 
 // The fixed state and blocks a graphic device records at setup.
 inline RasterState FixedState() {
   RasterState s;
-  s.pixel.srcBlend = D3DBLEND_SRCALPHA;
-  s.pixel.destBlend = D3DBLEND_INVSRCALPHA;
+  s.pixel.srcBlend = BlendFactor::SrcAlpha;
+  s.pixel.destBlend = BlendFactor::InvSrcAlpha;
   s.pixel.alphaBlendEnable = true;
   s.pixel.specularEnable = true;
   s.pixel.textureFactor = 0x80AAAAAA;
-  s.stages[2].colorArg1 = D3DTA_CURRENT;
-  s.stages[2].colorOp = D3DTOP_SELECTARG1;
-  s.stages[2].colorArg2 = D3DTA_DIFFUSE;
-  s.stages[0].alphaArg1 = D3DTA_TEXTURE;
-  s.stages[0].alphaOp = D3DTOP_SELECTARG1;
-  s.stages[0].alphaArg2 = D3DTA_DIFFUSE;
-  s.stages[1].alphaArg1 = D3DTA_CURRENT;
-  s.stages[1].alphaOp = D3DTOP_SELECTARG1;
-  s.stages[1].alphaArg2 = D3DTA_DIFFUSE;
-  s.stages[2].alphaArg1 = D3DTA_TEXTURE;
-  s.stages[2].alphaOp = D3DTOP_MODULATE;
-  s.stages[2].alphaArg2 = D3DTA_DIFFUSE;
+  s.stages[2].colorArg1 = StageArg{ArgSource::Current};
+  s.stages[2].colorOp = StageOp::SelectArg1;
+  s.stages[2].colorArg2 = StageArg{ArgSource::Diffuse};
+  s.stages[0].alphaArg1 = StageArg{ArgSource::Texture};
+  s.stages[0].alphaOp = StageOp::SelectArg1;
+  s.stages[0].alphaArg2 = StageArg{ArgSource::Diffuse};
+  s.stages[1].alphaArg1 = StageArg{ArgSource::Current};
+  s.stages[1].alphaOp = StageOp::SelectArg1;
+  s.stages[1].alphaArg2 = StageArg{ArgSource::Diffuse};
+  s.stages[2].alphaArg1 = StageArg{ArgSource::Texture};
+  s.stages[2].alphaOp = StageOp::Modulate;
+  s.stages[2].alphaArg2 = StageArg{ArgSource::Diffuse};
   return s;
 }
 
 enum class Block { Default, Texture, Monotone };
 
 inline void ApplyBlock(RasterState& s, Block block) {
-  s.stages[0].colorArg1 = D3DTA_TEXTURE;
-  s.stages[1].colorArg1 = D3DTA_CURRENT;
+  s.stages[0].colorArg1 = StageArg{ArgSource::Texture};
+  s.stages[1].colorArg1 = StageArg{ArgSource::Current};
   switch (block) {
     case Block::Default:
-      s.stages[0].colorOp = D3DTOP_DISABLE;
-      s.stages[0].colorArg2 = D3DTA_DIFFUSE;
-      s.stages[1].colorOp = D3DTOP_SELECTARG1;
-      s.stages[1].colorArg2 = D3DTA_DIFFUSE;
+      s.stages[0].colorOp = StageOp::Disable;
+      s.stages[0].colorArg2 = StageArg{ArgSource::Diffuse};
+      s.stages[1].colorOp = StageOp::SelectArg1;
+      s.stages[1].colorArg2 = StageArg{ArgSource::Diffuse};
       break;
     case Block::Texture:
-      s.stages[0].colorOp = D3DTOP_MODULATE;
-      s.stages[0].colorArg2 = D3DTA_DIFFUSE;
-      s.stages[1].colorOp = D3DTOP_SELECTARG1;
-      s.stages[1].colorArg2 = D3DTA_DIFFUSE;
+      s.stages[0].colorOp = StageOp::Modulate;
+      s.stages[0].colorArg2 = StageArg{ArgSource::Diffuse};
+      s.stages[1].colorOp = StageOp::SelectArg1;
+      s.stages[1].colorArg2 = StageArg{ArgSource::Diffuse};
       break;
     case Block::Monotone:
-      s.stages[0].colorOp = D3DTOP_BLENDFACTORALPHA;
-      s.stages[0].colorArg2 = D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE;
-      s.stages[1].colorOp = D3DTOP_DOTPRODUCT3;
-      s.stages[1].colorArg2 = D3DTA_TFACTOR;
+      s.stages[0].colorOp = StageOp::BlendFactorAlpha;
+      s.stages[0].colorArg2 = StageArg{ArgSource::Diffuse, false, true};
+      s.stages[1].colorOp = StageOp::DotProduct3;
+      s.stages[1].colorArg2 = StageArg{ArgSource::Factor};
       break;
   }
 }
@@ -212,10 +212,10 @@ inline RasterState SourceState(Block block, const PixelView& texture) {
 
 // The changes made while a GDI texture is the source.
 inline void UseGdiSource(RasterState& s) {
-  s.pixel.srcBlend = D3DBLEND_INVSRCALPHA;
-  s.pixel.destBlend = D3DBLEND_SRCALPHA;
-  s.stages[2].alphaOp = D3DTOP_ADD;
-  s.stages[2].alphaArg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+  s.pixel.srcBlend = BlendFactor::InvSrcAlpha;
+  s.pixel.destBlend = BlendFactor::SrcAlpha;
+  s.stages[2].alphaOp = StageOp::Add;
+  s.stages[2].alphaArg2 = StageArg{ArgSource::Diffuse, true, false};
 }
 
 // Lets the vector library's target detection report no more than `level`

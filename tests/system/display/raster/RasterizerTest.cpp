@@ -28,7 +28,7 @@ class RasterizerTest : public testing::TestWithParam<bool> {
     return t;
   }
 
-  void Draw(Rasterizer& r, const Quad& q) { ASSERT_EQ(r.Draw(D3DPT_TRIANGLESTRIP, q.v, 4), D3D_OK); }
+  void Draw(Rasterizer& r, const Quad& q) { ASSERT_EQ(r.Draw(Primitive::TriangleStrip, q.v, 4), DrawResult::Done); }
 };
 
 int Round(double v) { return int(std::floor(v + 0.5)); }
@@ -61,7 +61,7 @@ TEST_P(RasterizerTest, UnrotatedSpriteAtIntegerCornersCopiesTexelsExactly) {
 
 TEST_P(RasterizerTest, MaskModulatesAndLightBrightensAndAlphaBlends) {
   struct Case {
-    D3DCOLOR mask, light;
+    std::uint32_t mask, light;
     bool opaqueTexels;
   };
   for (const Case c : {Case{0xFFC86432, 0, true}, Case{0xFFFFFFFF, 0x00285078, true}, Case{0x80FFFFFF, 0, false},
@@ -140,11 +140,11 @@ TEST_P(RasterizerTest, GdiTextureSourceShowsPaintingAndHidesClearedTexels) {
 // Adds 1 to blue for each time a pixel is drawn.
 RasterState CountingState() {
   RasterState s;
-  s.stages[0].colorOp = D3DTOP_DISABLE;
+  s.stages[0].colorOp = StageOp::Disable;
   s.pixel.alphaBlendEnable = true;
-  s.pixel.srcBlend = D3DBLEND_ONE;
-  s.pixel.destBlend = D3DBLEND_ONE;
-  s.pixel.cullMode = D3DCULL_NONE;
+  s.pixel.srcBlend = BlendFactor::One;
+  s.pixel.destBlend = BlendFactor::One;
+  s.pixel.cull = Cull::None;
   return s;
 }
 
@@ -162,10 +162,10 @@ TEST_P(RasterizerTest, TrianglesSharingEdgesCoverEachPixelExactlyOnce) {
       px[j][i] = 2 + i * kCell + (border ? 0 : step[rng() % 8]);
       py[j][i] = 2 + j * kCell + (border ? 0 : step[rng() % 8]);
     }
-  std::vector<D3DTLVERTEX> list;
+  std::vector<Vertex> list;
   for (int j = 0; j < kCells; ++j)
     for (int i = 0; i < kCells; ++i) {
-      auto corner = [&](int di, int dj) { return Vertex(px[j + dj][i + di], py[j + dj][i + di], 0x00000001); };
+      auto corner = [&](int di, int dj) { return MakeVertex(px[j + dj][i + di], py[j + dj][i + di], 0x00000001); };
       if ((i + j) % 2) {
         for (auto v : {corner(0, 0), corner(1, 0), corner(0, 1), corner(1, 0), corner(1, 1), corner(0, 1)}) list.push_back(v);
       } else {  // the other diagonal, and the other winding
@@ -177,7 +177,7 @@ TEST_P(RasterizerTest, TrianglesSharingEdgesCoverEachPixelExactlyOnce) {
   Rasterizer r;
   r.SetState(CountingState());
   r.SetTarget(target.View(), Whole(target));
-  ASSERT_EQ(r.Draw(D3DPT_TRIANGLELIST, list.data(), list.size()), D3D_OK);
+  ASSERT_EQ(r.Draw(Primitive::TriangleList, list.data(), list.size()), DrawResult::Done);
   const int lo = 2, hi = 2 + int(kCells * kCell);
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 50; ++x) {
@@ -189,16 +189,16 @@ TEST_P(RasterizerTest, TrianglesSharingEdgesCoverEachPixelExactlyOnce) {
 TEST_P(RasterizerTest, MirroredQuadIsCulledAndUprightStripDrawsWhole) {
   struct Case {
     bool mirrored;
-    DWORD cull;
+    Cull cull;
     int expectedCount;
   };
-  for (const Case c : {Case{false, D3DCULL_CCW, 1}, Case{true, D3DCULL_CCW, 0}, Case{true, D3DCULL_CW, 1},
-                       Case{false, D3DCULL_CW, 0}, Case{true, D3DCULL_NONE, 1}}) {
+  for (const Case c : {Case{false, Cull::CounterClockwise, 1}, Case{true, Cull::CounterClockwise, 0},
+                       Case{true, Cull::Clockwise, 1}, Case{false, Cull::Clockwise, 0}, Case{true, Cull::None, 1}}) {
     TestSurface target(16, 16, PixelFormat::A8R8G8B8);
     target.FillAll(0);
     Rasterizer r;
     RasterState s = CountingState();
-    s.pixel.cullMode = c.cull;
+    s.pixel.cull = c.cull;
     r.SetState(s);
     r.SetTarget(target.View(), Whole(target));
     Quad q = SpriteQuad(2.5f, 3.25f, 13.5f, 12.75f, 0, 0, 1, 1, 0x00000001);
@@ -214,13 +214,17 @@ TEST_P(RasterizerTest, MirroredQuadIsCulledAndUprightStripDrawsWhole) {
 
 TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
   struct Case {
-    DWORD mode;
+    TextureAddress mode;
     int (*texel)(int i, int w);
   };
   const Case cases[] = {
-      {D3DTADDRESS_WRAP, [](int i, int w) { return ((i % w) + w) % w; }},
-      {D3DTADDRESS_MIRROR, [](int i, int w) { int m = ((i % (2 * w)) + 2 * w) % (2 * w); return m < w ? m : 2 * w - 1 - m; }},
-      {D3DTADDRESS_CLAMP, [](int i, int w) { return std::clamp(i, 0, w - 1); }},
+      {TextureAddress::Wrap, [](int i, int w) { return ((i % w) + w) % w; }},
+      {TextureAddress::Mirror,
+       [](int i, int w) {
+         int m = ((i % (2 * w)) + 2 * w) % (2 * w);
+         return m < w ? m : 2 * w - 1 - m;
+       }},
+      {TextureAddress::Clamp, [](int i, int w) { return std::clamp(i, 0, w - 1); }},
   };
   for (const Case& c : cases) {
     TestSurface tex = RandomTexture(8, 1, 5, true);
@@ -232,12 +236,13 @@ TEST_P(RasterizerTest, AddressModesRepeatMirrorOrClampPastTheEdge) {
     r.SetTarget(target.View(), Whole(target));
     // Texels -12 .. 28 across the 40 pixels.
     Draw(r, SpriteQuad(0, 0, 40, 1, -12.0f / 8, 0, 28.0f / 8, 1, 0xFFFFFFFF));
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(target.Get(x, 0), tex.Get(c.texel(x - 12, 8), 0)) << c.mode << " at " << x;
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(target.Get(x, 0), tex.Get(c.texel(x - 12, 8), 0)) << int(c.mode) << " at " << x;
   }
 }
 
 TEST_P(RasterizerTest, BorderColourKeepsItsOwnAlphaWhateverTheTextureFormat) {
-  const D3DCOLOR border = 0x80FF8000, background = 0xFF204060;
+  const std::uint32_t border = 0x80FF8000, background = 0xFF204060;
   for (const PixelFormat format : {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8}) {
     TestSurface tex(8, 1, format);
     for (int x = 0; x < 8; ++x) tex.Set(x, 0, 0xFF000000u | std::uint32_t(x * 0x101010));
@@ -246,7 +251,7 @@ TEST_P(RasterizerTest, BorderColourKeepsItsOwnAlphaWhateverTheTextureFormat) {
     Rasterizer r;
     RasterState s = SourceState(Block::Texture, tex.View());
     for (int stage = 0; stage < 3; ++stage) {
-      s.stages[stage].addressU = D3DTADDRESS_BORDER;
+      s.stages[stage].addressU = TextureAddress::Border;
       s.stages[stage].borderColor = border;
     }
     r.SetState(s);
@@ -300,27 +305,27 @@ TEST_P(RasterizerTest, HostileCoordinatesDrawSafely) {
   TestSurface target(24, 20, PixelFormat::X8R8G8B8);
   Rasterizer r;
   RasterState s = SourceState(Block::Texture, tex.View());
-  s.pixel.cullMode = D3DCULL_NONE;
+  s.pixel.cull = Cull::None;
   r.SetState(s);
   r.SetTarget(target.View(), ClipRect{2, 3, 22, 18});
   std::mt19937 rng(1);
   for (int i = 0; i < 300; ++i) {
-    D3DTLVERTEX v[4];
+    Vertex v[4];
     for (auto& x : v) {
       auto pick = [&] { return values[rng() % std::size(values)]; };
-      x = Vertex(pick(), pick(), std::uint32_t(rng()), std::uint32_t(rng()), pick(), pick());
+      x = MakeVertex(pick(), pick(), std::uint32_t(rng()), std::uint32_t(rng()), pick(), pick());
     }
-    ASSERT_EQ(r.Draw(D3DPT_TRIANGLESTRIP, v, 4), D3D_OK);
+    ASSERT_EQ(r.Draw(Primitive::TriangleStrip, v, 4), DrawResult::Done);
   }
   EXPECT_TRUE(target.BorderIntact());
 
   // A huge triangle covering the viewport fills exactly the viewport.
   target.FillAll(0);
-  s.stages[0].colorOp = D3DTOP_DISABLE;
+  s.stages[0].colorOp = StageOp::Disable;
   r.SetState(s);
-  const D3DTLVERTEX huge[3] = {Vertex(-1e30f, -1e30f, 0xFFABCDEF), Vertex(1e30f, -1e30f, 0xFFABCDEF),
-                               Vertex(0, 1e30f, 0xFFABCDEF)};
-  ASSERT_EQ(r.Draw(D3DPT_TRIANGLELIST, huge, 3), D3D_OK);
+  const Vertex huge[3] = {MakeVertex(-1e30f, -1e30f, 0xFFABCDEF), MakeVertex(1e30f, -1e30f, 0xFFABCDEF),
+                               MakeVertex(0, 1e30f, 0xFFABCDEF)};
+  ASSERT_EQ(r.Draw(Primitive::TriangleList, huge, 3), DrawResult::Done);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 24; ++x) {
       const bool inViewport = x >= 2 && x < 22 && y >= 3 && y < 18;
@@ -329,21 +334,21 @@ TEST_P(RasterizerTest, HostileCoordinatesDrawSafely) {
   EXPECT_TRUE(target.BorderIntact());
 }
 
-TEST_P(RasterizerTest, CountsWithoutWholeTrianglesDrawNothingAndPointsAreRefused) {
+TEST_P(RasterizerTest, CountsWithoutWholeTrianglesDrawNothingAndMissingVerticesAreRefused) {
   TestSurface target(8, 8, PixelFormat::X8R8G8B8);
   target.FillAll(0);
   Rasterizer r;
   r.SetState(CountingState());
   r.SetTarget(target.View(), Whole(target));
-  const D3DTLVERTEX v[5] = {Vertex(0, 0, 1), Vertex(8, 0, 1), Vertex(0, 8, 1), Vertex(8, 8, 1), Vertex(4, 4, 1)};
-  EXPECT_EQ(r.Draw(D3DPT_TRIANGLESTRIP, v, 2), D3D_OK);
-  EXPECT_EQ(r.Draw(D3DPT_TRIANGLELIST, v, 0), D3D_OK);
-  EXPECT_EQ(r.Draw(D3DPT_POINTLIST, v, 1), DDERR_UNSUPPORTED);
-  EXPECT_EQ(r.Draw(D3DPRIMITIVETYPE(99), v, 3), D3DERR_INVALIDPRIMITIVETYPE);
+  const Vertex v[5] = {MakeVertex(0, 0, 1), MakeVertex(8, 0, 1), MakeVertex(0, 8, 1), MakeVertex(8, 8, 1),
+                       MakeVertex(4, 4, 1)};
+  EXPECT_EQ(r.Draw(Primitive::TriangleStrip, v, 2), DrawResult::Done);
+  EXPECT_EQ(r.Draw(Primitive::TriangleList, v, 0), DrawResult::Done);
+  EXPECT_EQ(r.Draw(Primitive::TriangleList, nullptr, 3), DrawResult::NoVertices);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(target.Get(x, y), 0u);
   // Five list vertices make one triangle; the rest is ignored.
-  EXPECT_EQ(r.Draw(D3DPT_TRIANGLELIST, v, 5), D3D_OK);
+  EXPECT_EQ(r.Draw(Primitive::TriangleList, v, 5), DrawResult::Done);
   EXPECT_EQ(target.Get(1, 1) & 0xFF, 1u);
   EXPECT_EQ(target.Get(7, 7) & 0xFF, 0u);
 }

@@ -16,8 +16,8 @@
 namespace Orvane::System::Raster {
 namespace {
 
-D3DTLVERTEX Corner(float x, float y, float u, float v, D3DCOLOR color, D3DCOLOR specular) {
-  return D3DTLVERTEX{x, y, 0.0f, 1.0f, color, specular, u, v};
+Vertex Corner(float x, float y, float u, float v, std::uint32_t color, std::uint32_t specular) {
+  return Vertex{x, y, color, specular, u, v};
 }
 
 __extension__ typedef __int128 Int128;
@@ -56,7 +56,7 @@ TEST(TriangleSetupTest, PlanesAreTheExactPlanesRounded) {
     // Clamping takes no periods off. At 128 texels, odd coordinates fall
     // half way between texel units, which round away from zero.
     const bool halves = pick(0, 1) == 1;
-    const TexSpace space{halves ? 128 : 256, 256, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP};
+    const TexSpace space{halves ? 128 : 256, 256, TextureAddress::Clamp, TextureAddress::Clamp};
     params.spaces = &space;
     auto units = [&](int t) { return halves ? (t + (t > 0 ? 1 : -1)) / 2 : t; };
     // Sprites near the origin, big triangles, and small ones far out.
@@ -64,7 +64,7 @@ TEST(TriangleSetupTest, PlanesAreTheExactPlanesRounded) {
     const int reach = std::array{256, 16000, 1 << 21}[pick(0, 2)];
     const int size = std::array{16, 256, 1 << 21}[pick(0, 2)];
     const int cx = pick(-reach, reach), cy = pick(-reach, reach);
-    D3DTLVERTEX v[3];
+    Vertex v[3];
     Int128 x[3], y[3], colour[3], u[3], w[3];
     for (int i = 0; i < 3; ++i) {
       // Coordinates and texel coordinates on their grids, so that snapping
@@ -72,7 +72,7 @@ TEST(TriangleSetupTest, PlanesAreTheExactPlanesRounded) {
       const int qx = cx + pick(-size, size), qy = cy + pick(-size, size);
       const int tu = pick(-65535, 65535), tv = pick(-65535, 65535);
       const int green = pick(0, 255);
-      v[i] = D3DTLVERTEX{float(qx) / 4, float(qy) / 4, 0.0f, 1.0f, D3DCOLOR(green) << 8, 0, float(tu) / 65536,
+      v[i] = Vertex{float(qx) / 4, float(qy) / 4, std::uint32_t(green) << 8, 0, float(tu) / 65536,
                          float(tv) / 65536};
       x[i] = Int128(qx) * 64, y[i] = Int128(qy) * 64, colour[i] = green, u[i] = units(tu), w[i] = tv;
     }
@@ -111,7 +111,8 @@ TEST(TriangleSetupTest, RectanglesSetUpAsTheirFirstTriangle) {
       default: return float(pick(0, 64)) / 8.0f;
     }
   };
-  const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
+  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Mirror, TextureAddress::Clamp,
+                                  TextureAddress::Border};
   const Cull culls[] = {Cull::None, Cull::Clockwise, Cull::CounterClockwise};
   int drawn = 0;
   for (int trial = 0; trial < 20000; ++trial) {
@@ -142,9 +143,9 @@ TEST(TriangleSetupTest, RectanglesSetUpAsTheirFirstTriangle) {
       uR = uL + (std::round(x1) - std::round(x0)) / float(spaces[0].width);
       vB = vT + (std::round(y1) - std::round(y0)) / float(spaces[0].height);
     }
-    const D3DCOLOR color = D3DCOLOR(rng()), specular = D3DCOLOR(rng());
-    const D3DTLVERTEX tl = Corner(x0, y0, uL, vT, color, specular), tr = Corner(x1, y0, uR, vT, color, specular);
-    const D3DTLVERTEX bl = Corner(x0, y1, uL, vB, color, specular);
+    const std::uint32_t color = std::uint32_t(rng()), specular = std::uint32_t(rng());
+    const Vertex tl = Corner(x0, y0, uL, vT, color, specular), tr = Corner(x1, y0, uR, vT, color, specular);
+    const Vertex bl = Corner(x0, y1, uL, vB, color, specular);
 
     std::vector<Triangle> expected;
     SetupTriangle(tl, tr, bl, params, expected);

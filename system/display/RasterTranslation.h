@@ -1,0 +1,35 @@
+#pragma once
+// Direct3D's states, vertices and answers in the rasterizer's terms: the
+// one place where the device's values become the rasterizer's and its
+// results become the device's. Values out of the device's accepted ranges
+// never get here.
+#include "orvane/graphics/platform/Direct3D7.h"
+#include "system/display/raster/RasterState.h"
+#include "system/display/raster/Vertex.h"
+
+namespace Orvane::System::Display::RasterTranslation {
+
+Raster::StageOp StageOpOf(DWORD op) noexcept;  // D3DTOP_*
+// D3DTA_*: a selector and its modifiers; anything else is Unknown.
+Raster::StageArg StageArgOf(DWORD arg) noexcept;
+Raster::TextureAddress AddressOf(DWORD mode) noexcept;    // D3DTADDRESS_*
+Raster::TextureFilter MagFilterOf(DWORD filter) noexcept;  // D3DTFG_*
+Raster::TextureFilter MinFilterOf(DWORD filter) noexcept;  // D3DTFN_*
+Raster::BlendFactor BlendOf(DWORD blend) noexcept;         // D3DBLEND_*
+Raster::Compare CompareOf(DWORD func) noexcept;            // D3DCMP_*
+Raster::Cull CullOf(DWORD mode) noexcept;                  // D3DCULL_*
+Raster::Shading ShadingOf(DWORD mode) noexcept;            // D3DSHADE_*
+
+// D3DTEXOPCAPS_* bits and sets of stage operations.
+Raster::StageOpSet StageOpsOf(DWORD textureOpCaps) noexcept;
+DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept;
+
+// The triangle types the rasterizer draws; false for points, lines and
+// unknown types.
+bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept;
+
+Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept;
+
+HRESULT ResultOf(Raster::DrawResult result) noexcept;
+
+}  // namespace Orvane::System::Display::RasterTranslation
