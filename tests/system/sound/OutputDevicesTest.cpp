@@ -17,6 +17,7 @@
 #include "system/sound/OutputSettings.h"
 #include "system/sound/WavWriter.h"
 #include "tests/system/sound/SoundFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace Orvane::Testing {
@@ -25,20 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using System::Sound::OutputChoice;
 using System::Sound::OutputSettings;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnvironment() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
-
- private:
-  const char* name_;
-  std::string old_;
-};
 
 // A DirectSound device on the chosen output with one looping buffer.
 struct PlayingDevice {
