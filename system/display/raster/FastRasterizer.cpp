@@ -236,10 +236,11 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
     source_ = TexelSource{st.texture.bits, st.texture.pitch, wrapsByMask_ ? st.texture.width - 1 : -1,
                           wrapsByMask_ ? st.texture.height - 1 : -1};
   }
+  const SimdLevel level = ActiveSimd();
   for (bool addend : {false, true}) {
     const SpanKind kind{textured_, blend_, target_, addend, color_ == Term::Grey};
-    kernels_[addend] = SelectSpanKernel(kind);
-    gathers_[addend] = SelectGatherKernel(kind);
+    kernels_[addend] = SelectSpanKernel(kind, level);
+    gathers_[addend] = SelectGatherKernel(kind, level);
   }
   vectorizable_ = true;
 }

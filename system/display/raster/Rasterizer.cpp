@@ -42,12 +42,14 @@ void Rasterizer::SetStage(int stage, const StageSettings& settings) noexcept {
 }
 
 void Rasterizer::SetTarget(const PixelView& target, const ClipRect& viewport) noexcept {
+  // The routines depend on the target's format alone: another place of the
+  // same kind (each tile of a frame) keeps them.
+  if (target.format != target_.format) targetDirty_ = true;
   target_ = target;
   clip_.left = std::max(0, viewport.left);
   clip_.top = std::max(0, viewport.top);
   clip_.right = std::min(target.width, viewport.right);
   clip_.bottom = std::min(target.height, viewport.bottom);
-  targetDirty_ = true;
 }
 
 DrawResult Rasterizer::Check(StageOpSet allowedOps) noexcept {

@@ -57,7 +57,7 @@ class Rasterizer {
   PixelView target_{};
   ClipRect clip_;
   // Dirty bits: the state since it was checked, the routines since they
-  // were chosen, the target since then.
+  // were chosen, the target's format since then.
   bool stateDirty_ = true;
   bool routinesDirty_ = true;
   bool targetDirty_ = true;

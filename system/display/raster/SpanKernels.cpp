@@ -17,8 +17,8 @@ SimdLevel ActiveSimd() noexcept {
   return SimdLevel::Portable;
 }
 
-SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
-  switch (ActiveSimd()) {
+SpanKernel SelectSpanKernel(const SpanKind& kind, SimdLevel level) noexcept {
+  switch (level) {
 #if defined(__x86_64__)
     case SimdLevel::Avx512: return Avx512::Select(kind);
     case SimdLevel::Avx2: return Avx2::Select(kind);
@@ -28,8 +28,8 @@ SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept {
   }
 }
 
-GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept {
-  switch (ActiveSimd()) {
+GatherKernel SelectGatherKernel(const SpanKind& kind, SimdLevel level) noexcept {
+  switch (level) {
 #if defined(__x86_64__)
     case SimdLevel::Avx512: return Avx512::SelectGather(kind);
     case SimdLevel::Avx2: return Avx2::SelectGather(kind);

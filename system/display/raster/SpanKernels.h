@@ -58,10 +58,11 @@ enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512 };
 // The best level the running CPU offers, as the vector library's target
 // detection (which also chooses the sound mixer's code) reports it. A
 // rasterizer reads it when it chooses its routines, after a state change.
-// Tests lower it through that library's target override.
+// Tests lower it through that library's target override. The detection
+// asks the CPU each time (slow under a hypervisor): read it once per choice.
 SimdLevel ActiveSimd() noexcept;
 
-SpanKernel SelectSpanKernel(const SpanKind& kind) noexcept;
+SpanKernel SelectSpanKernel(const SpanKind& kind, SimdLevel level) noexcept;
 
 // The texture a gathering routine reads: texel (x & uMask, y & vMask). The
 // masks wrap power-of-two textures (or are all ones, when every texel read
@@ -94,7 +95,7 @@ using GatherKernel = void (*)(const TexelSource& source, const TexelSteps& steps
                               const SpanParams& params);
 
 // The gathering routine of a textured kind.
-GatherKernel SelectGatherKernel(const SpanKind& kind) noexcept;
+GatherKernel SelectGatherKernel(const SpanKind& kind, SimdLevel level) noexcept;
 
 namespace Portable {
 SpanKernel Select(const SpanKind& kind) noexcept;

@@ -85,8 +85,8 @@ struct TiledRasterizer::Batch {
 
 class TiledRasterizer::Replay final : public TileWorkers::Work {
  public:
-  Replay(const Batch& batch, std::vector<std::unique_ptr<Rasterizer>>& rasterizers, int tileShift) noexcept
-      : batch_(batch), rasterizers_(rasterizers), tileShift_(tileShift) {}
+  Replay(const Batch& batch, std::vector<std::unique_ptr<Rasterizer>>& rasterizers, int tileShift)
+      : batch_(batch), rasterizers_(rasterizers), tileShift_(tileShift), slotSettings_(rasterizers.size(), -1) {}
 
   void Run(int slot, int item) override {
     const int tile = batch_.order[std::size_t(item)];
@@ -95,7 +95,8 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
                         (tile % batch_.columns + 1) * size, (tile / batch_.columns + 1) * size};
     Rasterizer& raster = *rasterizers_[std::size_t(slot)];
     const Batch::Bin& bin = batch_.bins[std::size_t(tile)];
-    int settings = -1, destination = -1;
+    int& settings = slotSettings_[std::size_t(slot)];
+    int destination = -1;
     for (const Batch::Command& c : bin.commands) {
       if (c.settings != settings) {
         settings = c.settings;
@@ -117,6 +118,9 @@ class TiledRasterizer::Replay final : public TileWorkers::Work {
   const Batch& batch_;
   std::vector<std::unique_ptr<Rasterizer>>& rasterizers_;
   int tileShift_;
+  // The settings each slot's rasterizer holds from its previous tile: set
+  // again, they would make it choose its routines again.
+  std::vector<int> slotSettings_;
 };
 
 TiledRasterizer::TiledRasterizer(int threads, int tileShift)
