@@ -13,6 +13,7 @@
 
 #include "bench/LibraryDevice.h"
 #include "bench/PairedRuns.h"
+#include "system/display/raster/RasterThreads.h"
 
 using namespace Orvane;
 
@@ -156,6 +157,8 @@ std::pair<double, double> Fit(const std::vector<double>& pixels, const std::vect
 }  // namespace
 
 int main() {
+  // One thread, like the peer: the figures compare per-core speed.
+  Orvane::System::Raster::SetRasterThreads(1);
   AffinePeer peer;
   SpriteScene rotated32(AffinePeer::kWidth, AffinePeer::kHeight, 32, true, (1 << 20) / (32 * 32));
   SpriteScene aligned32(AffinePeer::kWidth, AffinePeer::kHeight, 32, false, (1 << 20) / (32 * 32));

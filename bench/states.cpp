@@ -12,6 +12,7 @@
 
 #include "bench/LibraryDevice.h"
 #include "bench/PairedRuns.h"
+#include "system/display/raster/RasterThreads.h"
 
 using namespace Orvane;
 
@@ -93,6 +94,8 @@ class StateScene {
 }  // namespace
 
 int main() {
+  // One thread: the figures compare states, not cores.
+  Orvane::System::Raster::SetRasterThreads(1);
   std::printf("states: 64x64 sprites into 640x480, Mpix/s, %d repetitions interleaved with the peer.\n"
               "Each state's peer is the plain state on the same target with the same texels; each plain\n"
               "state's peer is the plain state on a 32-bit target with opaque texels (a copy).\n",

@@ -8,7 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cd "$root"
 cmake --preset default -DORVANE_BUILD_BENCH=ON ${ORVANE_CMAKE_ARGS:-} >/dev/null
-targets=$(cmake --build build/default --target help | sed -n 's/^\(bench_[A-Za-z0-9_]*\):.*/\1/p')
+# Every benchmark but the soak, which measures growth over many cycles
+# rather than speed and has a section of its own.
+targets=$(cmake --build build/default --target help | sed -n 's/^\(bench_[A-Za-z0-9_]*\):.*/\1/p' | grep -v '^bench_soak$')
 # shellcheck disable=SC2086
 cmake --build build/default --target $targets >/dev/null
 output=$(mktemp)
@@ -32,3 +34,9 @@ echo "| target | measured | goal | met |"
 echo "|---|---|---|---|"
 grep -E '^goal ' "$output" |
   sed -E 's/^goal ([^:]+): ([^ ]+) \(target ([^)]*)\) (.*)$/| \1 | \2 | \3 | \4 |/'
+echo
+echo "Figures paired with their peer, each with its goal:"
+echo
+echo '```'
+grep -E 'ratio .*\(goal|fixed_ns_per_sprite|all_at_least' "$output" | grep -vE '^\|' || true
+echo '```'
