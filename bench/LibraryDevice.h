@@ -11,6 +11,7 @@
 #include "orvane/graphics/platform/Direct3D7.h"
 #include "orvane/graphics/platform/DirectDraw7.h"
 #include "base/ComPtr.h"
+#include "bench/SpriteScene.h"
 #include "system/display/Direct3DFactory.h"
 
 namespace Bench {
@@ -52,26 +53,8 @@ class LibraryDevice {
   // An A8R8G8B8 texture with these texels, bound to the three stages the
   // graphic device binds a source to.
   bool Bind(const std::vector<std::uint32_t>& texels, int width, int height) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = DDSURFACEDESC2_SIZE;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    desc.dwWidth = DWORD(width);
-    desc.dwHeight = DWORD(height);
-    desc.ddpfPixelFormat.dwFlags = DDPF_ALPHAPIXELS | DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000u;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-    if (FAILED(ddraw_->CreateSurface(&desc, texture_.put(), nullptr))) return false;
-    DDSURFACEDESC2 lock{};
-    lock.dwSize = DDSURFACEDESC2_SIZE;
-    if (FAILED(texture_->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) return false;
-    for (int y = 0; y < height; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(lock.lpSurface) + std::ptrdiff_t(y) * lock.lPitch,
-                  texels.data() + std::size_t(y) * std::size_t(width), std::size_t(width) * 4);
-    texture_->Unlock(nullptr);
+    texture_ = ArgbTexture(ddraw_.Get(), texels, width, height);
+    if (!texture_) return false;
     for (DWORD stage = 0; stage < 3; ++stage) device_->SetTexture(stage, texture_.Get());
     return true;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/Harness.h"
+
 namespace Bench {
 
 inline double Seconds(const std::function<void()>& work, int calls) {
@@ -27,12 +29,6 @@ inline int CallsFor(const std::function<void()>& work, double seconds) {
     if (t >= seconds / 4 || calls >= (1 << 24)) return std::max(1, int(double(calls) * seconds / std::max(t, 1e-9)));
     calls *= 4;
   }
-}
-
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct PairResult {

@@ -65,6 +65,35 @@ inline std::vector<std::uint32_t> MakeTexels(int size) {
   return texels;
 }
 
+// A managed A8R8G8B8 texture holding `texels` (width x height, rows top
+// first); null when it cannot be made.
+inline ComPtr<IDirectDrawSurface7> ArgbTexture(IDirectDraw7* ddraw, const std::vector<std::uint32_t>& texels,
+                                               int width, int height) {
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = DDSURFACEDESC2_SIZE;
+  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+  desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+  desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+  desc.dwWidth = DWORD(width);
+  desc.dwHeight = DWORD(height);
+  desc.ddpfPixelFormat.dwFlags = DDPF_ALPHAPIXELS | DDPF_RGB;
+  desc.ddpfPixelFormat.dwRGBBitCount = 32;
+  desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000u;
+  desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+  desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
+  desc.ddpfPixelFormat.dwBBitMask = 0xFF;
+  ComPtr<IDirectDrawSurface7> texture;
+  if (FAILED(ddraw->CreateSurface(&desc, texture.put(), nullptr))) return {};
+  DDSURFACEDESC2 lock{};
+  lock.dwSize = DDSURFACEDESC2_SIZE;
+  if (FAILED(texture->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) return {};
+  for (int y = 0; y < height; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(lock.lpSurface) + std::ptrdiff_t(y) * lock.lPitch,
+                texels.data() + std::size_t(y) * std::size_t(width), std::size_t(width) * 4);
+  texture->Unlock(nullptr);
+  return texture;
+}
+
 inline void Corners(const Sprite& s, int size, float (&px)[4], float (&py)[4]) {
   const float h = float(size) / 2, c = std::cos(s.angle), n = std::sin(s.angle);
   const float dx[4] = {-h, h, -h, h}, dy[4] = {-h, -h, h, h};
@@ -119,32 +148,7 @@ class DeviceScene {
   }
 
   // A 32-bit texture of MakeTexels(size).
-  ComPtr<IDirectDrawSurface7> Texture(int size) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = DDSURFACEDESC2_SIZE;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
-    desc.dwWidth = DWORD(size);
-    desc.dwHeight = DWORD(size);
-    desc.ddpfPixelFormat.dwFlags = DDPF_ALPHAPIXELS | DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000u;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-    ComPtr<IDirectDrawSurface7> texture;
-    if (FAILED(ddraw_->CreateSurface(&desc, texture.put(), nullptr))) return texture;
-    DDSURFACEDESC2 lock{};
-    lock.dwSize = DDSURFACEDESC2_SIZE;
-    texture->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
-    const auto texels = MakeTexels(size);
-    for (int y = 0; y < size; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(lock.lpSurface) + std::ptrdiff_t(y) * lock.lPitch,
-                  texels.data() + std::size_t(y) * size, std::size_t(size) * 4);
-    texture->Unlock(nullptr);
-    return texture;
-  }
+  ComPtr<IDirectDrawSurface7> Texture(int size) { return ArgbTexture(ddraw_.Get(), MakeTexels(size), size, size); }
 
   void Bind(IDirectDrawSurface7* texture) {
     for (DWORD stage = 0; stage < 3; ++stage) device_->SetTexture(stage, texture);

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include "bench/LibraryDevice.h"
 #include "bench/PairedRuns.h"
+#include "bench/SpriteScene.h"
 #include "system/display/raster/RasterThreads.h"
 
 using namespace Orvane;
@@ -60,22 +60,10 @@ AFFINE_TARGET void AffineFill(std::uint32_t* __restrict dst, int width, int heig
   }
 }
 
-std::vector<std::uint32_t> Texels(int size) {
-  std::vector<std::uint32_t> texels(std::size_t(size) * size);
-  std::mt19937 rng{unsigned(size)};
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const double d = std::hypot(x + 0.5 - size / 2.0, y + 0.5 - size / 2.0) / (size / 2.0);
-      const int alpha = d < 0.8 ? 255 : d < 1.0 ? int(255 * (1.0 - d) / 0.2) : 0;
-      texels[std::size_t(y) * size + x] = std::uint32_t(alpha) << 24 | (std::uint32_t(rng()) & 0xFFFFFF);
-    }
-  return texels;
-}
-
 class AffinePeer {
  public:
   static constexpr int kWidth = 640, kHeight = 480;
-  AffinePeer() : target_(std::size_t(kWidth) * kHeight, 0xFF203040u), texels_(Texels(256)) {}
+  AffinePeer() : target_(std::size_t(kWidth) * kHeight, 0xFF203040u), texels_(Bench::MakeTexels(256)) {}
   void Draw() {
     const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
     const auto fixed = [](double v) { return std::int32_t(std::lround(v * 65536)); };
@@ -91,54 +79,32 @@ class AffinePeer {
 // ---------------------------------------------------------------------------
 // Sprites on a library device.
 
-struct Sprite {
-  float x, y, angle;
-  std::uint32_t tint;
-};
-
-class SpriteScene {
+// A scene of the benchmarks' sprites, drawn the way the graphic device
+// draws them.
+class LibraryScene {
  public:
-  SpriteScene(int width, int height, int size, bool rotated, int count)
-      : size_(size), device_(width, height, 32, Bench::Block::Texture, false) {
-    if (!device_.Ready() || !device_.Bind(Texels(size), size, size)) return;
-    std::mt19937 rng(unsigned(size) * 7 + rotated);
-    const float margin = rotated ? float(size) * 0.7072f + 1 : float(size) / 2;
-    std::uniform_real_distribution<float> x(margin, float(width) - margin), y(margin, float(height) - margin),
-        a(0, float(2 * kPi));
-    std::uniform_int_distribution<int> channel(96, 255);
-    for (int i = 0; i < count; ++i) {
-      float cx = x(rng), cy = y(rng);
-      if (!rotated) cx = std::floor(cx) + (size % 2 ? 0.5f : 0.0f), cy = std::floor(cy) + (size % 2 ? 0.5f : 0.0f);
-      const std::uint32_t tint = std::uint32_t(channel(rng)) << 24 | std::uint32_t(channel(rng)) << 16 |
-                                 std::uint32_t(channel(rng)) << 8 | std::uint32_t(channel(rng));
-      sprites_.push_back({cx, cy, rotated ? a(rng) : 0.0f, tint});
-    }
-    ready_ = true;
+  LibraryScene(int width, int height, int size, bool rotated, int count)
+      : scene_(Bench::MakeSpriteScene(width, height, size, rotated, std::size_t(count))),
+        device_(width, height, 32, Bench::Block::Texture, false) {
+    ready_ = device_.Ready() && device_.Bind(Bench::MakeTexels(size), size, size);
   }
   bool Ready() const { return ready_; }
   void Draw() {
     device_.Device()->BeginScene();
-    const float h = float(size_) / 2;
-    for (const Sprite& s : sprites_) {
-      const float c = std::cos(s.angle), n = std::sin(s.angle);
-      const float dx[4] = {-h, h, -h, h}, dy[4] = {-h, -h, h, h};
+    for (const Bench::Sprite& s : scene_.sprites) {
       float px[4], py[4];
-      for (int i = 0; i < 4; ++i) {
-        px[i] = s.x + dx[i] * c - dy[i] * n;
-        py[i] = s.y + dx[i] * n + dy[i] * c;
-      }
+      Bench::Corners(s, scene_.size, px, py);
       device_.Render(px, py, s.tint, 0);
     }
     device_.Device()->EndScene();
   }
-  double Pixels() const { return double(size_) * size_ * double(sprites_.size()); }
-  double Sprites() const { return double(sprites_.size()); }
+  double Pixels() const { return scene_.Pixels(); }
+  double Sprites() const { return double(scene_.sprites.size()); }
 
  private:
-  int size_;
+  Bench::SpriteScene scene_;
   Bench::LibraryDevice device_;
   bool ready_ = false;
-  std::vector<Sprite> sprites_;
 };
 
 // Least squares of seconds per sprite against pixels per sprite, each size
@@ -160,8 +126,8 @@ int main() {
   // One thread, like the peer: the figures compare per-core speed.
   Orvane::System::Raster::SetRasterThreads(1);
   AffinePeer peer;
-  SpriteScene rotated32(AffinePeer::kWidth, AffinePeer::kHeight, 32, true, (1 << 20) / (32 * 32));
-  SpriteScene aligned32(AffinePeer::kWidth, AffinePeer::kHeight, 32, false, (1 << 20) / (32 * 32));
+  LibraryScene rotated32(AffinePeer::kWidth, AffinePeer::kHeight, 32, true, (1 << 20) / (32 * 32));
+  LibraryScene aligned32(AffinePeer::kWidth, AffinePeer::kHeight, 32, false, (1 << 20) / (32 * 32));
   if (!rotated32.Ready() || !aligned32.Ready()) {
     std::fprintf(stderr, "no 3-D device\n");
     return 1;
@@ -181,7 +147,7 @@ int main() {
               "(each size rotated, then aligned)\n",
               kRepetitions);
   const int sizes[] = {8, 16, 32, 64, 128, 256, 512};
-  std::vector<SpriteScene> scenes[2];
+  std::vector<LibraryScene> scenes[2];
   for (int kind = 0; kind < 2; ++kind)
     for (int size : sizes) scenes[kind].emplace_back(1024, 768, size, kind == 0, std::max(16, (1 << 21) / (size * size)));
   std::vector<double> fixedCost[2], perPixel[2];
@@ -191,7 +157,7 @@ int main() {
     std::vector<double> pixels[2], seconds[2];
     for (std::size_t i = 0; i < std::size(sizes); ++i)
       for (int kind = 0; kind < 2; ++kind) {
-        SpriteScene& scene = scenes[kind][i];
+        LibraryScene& scene = scenes[kind][i];
         const int calls = Bench::CallsFor([&] { scene.Draw(); }, 0.02);
         pixels[kind].push_back(double(sizes[i]) * sizes[i]);
         seconds[kind].push_back(Bench::Seconds([&] { scene.Draw(); }, calls) / calls / scene.Sprites());
