@@ -27,7 +27,8 @@ echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| figure | median | unit | spread |"
 echo "|---|---|---|---|"
-grep -E '^[A-Za-z0-9_.]+ [-0-9.]+ [^ ]+' "$output" |
+# The fitted costs have a line of their own in the paired section below.
+grep -E '^[A-Za-z0-9_.]+ [-0-9.]+ [^ ]+' "$output" | grep -v 'fixed_ns_per_sprite' |
   sed -E 's/^([^ ]+) ([^ ]+) ([^ ]+) ?\(?([^)]*)\)?$/| \1 | \2 | \3 | \4 |/'
 echo
 echo "| target | measured | goal | met |"
