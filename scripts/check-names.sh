@@ -3,13 +3,13 @@
 # translation unit of a build's compile_commands.json, prints each name that
 # breaks it and fails if there is one.
 #
-#   scripts/check-names.sh [--fix] [-p BUILD_DIR] [-j JOBS] [FOLDER...]
+#   scripts/check-names.sh [--fix] [-p BUILD_DIR] [-j JOBS] [FOLDER|FILE...]
 #
 # BUILD_DIR defaults to build/default; it is configured with compile
-# commands when it has none. FOLDERs restrict the check to the names
-# declared in them; every translation unit is still read, so that --fix
-# also renames the uses of those names elsewhere. --fix applies the renames
-# and reports the files it edited outside the FOLDERs.
+# commands when it has none. FOLDERs (or files) restrict the check to the
+# names declared in them; every translation unit is still read, so that
+# --fix also renames the uses of those names elsewhere. --fix applies the
+# renames and reports the files it edited outside the FOLDERs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,9 +29,18 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+sources=()
 for folder in "${folders[@]}"; do
-  [ -d "$folder" ] || { echo "no folder $folder" >&2; exit 2; }
+  if [ -d "$folder" ]; then
+    sources+=("$folder/*.cpp")
+  elif [ -f "$folder" ]; then
+    sources+=("$folder")
+  else
+    echo "no folder or file $folder" >&2
+    exit 2
+  fi
 done
+[ ${#sources[@]} -gt 0 ] || sources=('*.cpp')
 
 tidy=${CLANG_TIDY:-$(command -v clang-tidy-14 || command -v clang-tidy)}
 apply=${CLANG_APPLY_REPLACEMENTS:-$(command -v clang-apply-replacements-14 || command -v clang-apply-replacements)}
@@ -56,9 +65,7 @@ files = sorted({os.path.relpath(os.path.join(e["directory"], e["file"]), root)
                 for e in json.load(open(sys.argv[2]))})
 print("\n".join(f for f in files if not f.startswith("..")))
 ' "$root" "$build/compile_commands.json" >"$work/sources"
-sources=('*.cpp')
-[ ${#folders[@]} -eq 0 ] || sources=("${folders[@]/%//*.cpp}")
-unread=$(git ls-files "${sources[@]}" | grep -vxF -f "$work/sources" || true)
+unread=$(git ls-files "${sources[@]}" | grep '\.cpp$' | grep -vxF -f "$work/sources" || true)
 if [ -n "$unread" ]; then
   echo "not read (no compile command in $build):" $unread >&2
 fi

@@ -23,7 +23,7 @@ class AudioDevice;
 class ORVANE_API OneShotSound : public AudioObject {
  public:
   // The most plays of one effect that can sound at once.
-  static constexpr std::int32_t MaxMultiplex = 256;
+  static constexpr std::int32_t MaxMultiplex = 256;  // NOLINT(readability-identifier-naming): published
 
   // Loads `filePath` (UTF-8), a RIFF WAVE file, through `dev`'s DirectSound
   // object; `dev` is not used afterwards. `multiplex`, the number of
