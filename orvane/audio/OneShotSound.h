@@ -53,8 +53,8 @@ class ORVANE_API OneShotSound : public AudioObject {
  private:
   void Load(const AudioDevice& dev, const std::string& filePath);
 
-  std::int32_t index = 0;
-  std::vector<ComPtr<IDirectSoundBuffer>> soundBuffers;
+  std::int32_t index_ = 0;
+  std::vector<ComPtr<IDirectSoundBuffer>> soundBuffers_;
 };
 
 }  // namespace Orvane
