@@ -149,8 +149,19 @@ def renamed(diagnostic):
     message = diagnostic["DiagnosticMessage"]
     return found[(relative(message["FilePath"]), message["FileOffset"], message["Message"])]
 
+def prefixed(diagnostic):
+    # The check takes the k of a name such as 'keypad' for the prefix and
+    # would rename it 'kEypad'; it becomes 'kKeypad'.
+    message = diagnostic["DiagnosticMessage"]
+    old = re.search(r"'(\w+)'$", message["Message"]).group(1)
+    if re.match(r"k[a-z]", old):
+        for replacement in message["Replacements"]:
+            if replacement["ReplacementText"] == "k" + old[1].upper() + old[2:]:
+                replacement["ReplacementText"] = "k" + old[0].upper() + old[1:]
+    return diagnostic
+
 for number, (document, kept) in enumerate(documents):
-    document["Diagnostics"] = [d for d in kept if renamed(d)]
+    document["Diagnostics"] = [prefixed(d) for d in kept if renamed(d)]
     if document["Diagnostics"]:
         with open(os.path.join(work, "fixes", "%d.yaml" % number), "w") as f:
             yaml.safe_dump(document, f)
