@@ -23,6 +23,7 @@ while [ $# -gt 0 ]; do
     --fix) fix=1 ;;
     -p) build=$2; shift ;;
     -j) jobs=$2; shift ;;
+    -j*) jobs=${1#-j} ;;
     -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) folders+=("${1%/}") ;;
