@@ -214,8 +214,8 @@ void Game::Explode(float x, float y, int sparks) {
 void Game::EmitEngine(float dt) {
   engineDebt_ += dt * 45;
   for (; engineDebt_ >= 1 && particles_.size() < kMaxParticles; engineDebt_ -= 1)
-    particles_.push_back({ParticleKind::Engine, ship_.x + random_.Uniform(-6, 6), ship_.y + 22, random_.Uniform(-20, 20),
-                         random_.Uniform(120, 200), 0, random_.Uniform(0.18f, 0.32f)});
+    particles_.push_back({ParticleKind::Engine, ship_.x + random_.Uniform(-6, 6), ship_.y + 22,
+                          random_.Uniform(-20, 20), random_.Uniform(120, 200), 0, random_.Uniform(0.18f, 0.32f)});
   engineDebt_ = std::min(engineDebt_, 1.0f);
 }
 

@@ -29,7 +29,8 @@ using namespace Orvane;
 namespace {
 
 int Run(const Examples::HeadlessOptions& options) {
-  auto form = std::make_shared<Form>("Orvane sprites", Size{Sprites::SpriteScene::kWidth, Sprites::SpriteScene::kHeight});
+  auto form =
+      std::make_shared<Form>("Orvane sprites", Size{Sprites::SpriteScene::kWidth, Sprites::SpriteScene::kHeight});
   form->Show();
 
   std::shared_ptr<GraphicDevice::RenderTargetArray> frames;
