@@ -15,7 +15,7 @@ constexpr std::size_t kMaxParticles = 800;
 // Rock colours: sand, rust, slate and moss, all light enough for the
 // picture's shading to show through the tint.
 constexpr Color kRockTints[] = {Color::FromRgb(255, 236, 200), Color::FromRgb(255, 170, 130),
-                               Color::FromRgb(180, 200, 255), Color::FromRgb(200, 255, 180)};
+                                Color::FromRgb(180, 200, 255), Color::FromRgb(200, 255, 180)};
 
 template <class T, class Predicate>
 void RemoveIf(std::vector<T>& items, Predicate gone) {
@@ -179,7 +179,7 @@ void Game::CatchPickups(std::vector<GameEvent>& events) {
     for (int i = 0; i < 16; ++i) {
       const float a = random_.Uniform(0, 2 * kPi), speed = random_.Uniform(30, 120);
       particles_.push_back({ParticleKind::Glitter, pickup->x, pickup->y, std::cos(a) * speed, std::sin(a) * speed, 0,
-                           random_.Uniform(0.3f, 0.6f)});
+                            random_.Uniform(0.3f, 0.6f)});
     }
     pickup = pickups_.erase(pickup);
   }
@@ -203,7 +203,7 @@ void Game::Explode(float x, float y, int sparks) {
   // A few large, short-lived glows at the centre, then the sparks.
   for (int i = 0; i < 3 && particles_.size() < kMaxParticles; ++i)
     particles_.push_back({ParticleKind::Flash, x + random_.Uniform(-6, 6), y + random_.Uniform(-6, 6),
-                         random_.Uniform(-15, 15), random_.Uniform(-15, 15), 0, random_.Uniform(0.2f, 0.35f)});
+                          random_.Uniform(-15, 15), random_.Uniform(-15, 15), 0, random_.Uniform(0.2f, 0.35f)});
   for (int i = 0; i < sparks && particles_.size() < kMaxParticles; ++i) {
     const float a = random_.Uniform(0, 2 * kPi), speed = random_.Uniform(40, 240);
     particles_.push_back(

@@ -8,9 +8,9 @@ using namespace Orvane;
 
 Music::Music(AudioDevice& device, const Assets& assets)
     : pausePiece_(std::make_shared<MIDIObject>(device, assets.Path("pause.mid"), TimeSpan::Zero,
-                                              TimeSpan::FromSeconds(2), TimeSpan::FromSeconds(10))),
+                                               TimeSpan::FromSeconds(2), TimeSpan::FromSeconds(10))),
       playTrack_(std::make_shared<ASFObject>(device, assets.Path("play.ogg"), TimeSpan::Zero, TimeSpan::Zero,
-                                            TimeSpan::FromSeconds(8))) {}
+                                             TimeSpan::FromSeconds(8))) {}
 
 Music::~Music() {
   playTrack_->Dispose();

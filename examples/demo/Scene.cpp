@@ -63,7 +63,7 @@ Scene::Scene(GraphicDevice& device, std::shared_ptr<GraphicDevice::RenderTargetA
     const float depth = random.Uniform(0, 1);
     const auto shade = Byte(90 + 165 * depth);
     stars_.push_back({random.Uniform(0, Game::kWidth), random.Uniform(0, Game::kHeight), 20 + 100 * depth,
-                     depth > 0.8f ? 2.0f : 1.0f, Color::FromRgb(shade, shade, Byte(shade + 30))});
+                      depth > 0.8f ? 2.0f : 1.0f, Color::FromRgb(shade, shade, Byte(shade + 30))});
   }
   // The trail starts from black.
   for (const auto& frame : *this->frames_) device.Fill(frame, Color::Black);

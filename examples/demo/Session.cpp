@@ -20,7 +20,7 @@ Session::Session(const std::string& title)
   form_->Show();
   form_->Activate();
   device_ = std::make_unique<GraphicDevice>(static_cast<int>(Game::kWidth), static_cast<int>(Game::kHeight),
-                                           Scene::kPlanes, frames_);
+                                            Scene::kPlanes, frames_);
   device_->SetPresentTarget(form_);
   assets_ = std::make_unique<Assets>(*device_, Assets::DefaultFolder());
   hud_ = std::make_unique<Hud>(*device_);

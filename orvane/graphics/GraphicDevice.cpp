@@ -90,7 +90,7 @@ GraphicDevice::GraphicDevice(Form& mainWindow, std::int32_t width, std::int32_t 
     OpenDirectDraw();
     ThrowExceptionForHR(directDraw_->SetCooperativeLevel(mainWindow.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
     ThrowExceptionForHR(directDraw_->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
-                                                   static_cast<DWORD>(bpp), 0, 0));
+                                                    static_cast<DWORD>(bpp), 0, 0));
 
     DDSURFACEDESC2 chain{};
     chain.dwSize = DDSURFACEDESC2_SIZE;

@@ -140,7 +140,7 @@ void GraphicDevice::RenderBatch(std::span<const PointF> destination, Rectangle s
     v[5] = Vertex(p[2], diffuse, specular, uv.uL, uv.vB);
   }
   ThrowExceptionForHR(d3dDevice_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices.data(),
-                                               static_cast<DWORD>(vertices.size()), 0));
+                                                static_cast<DWORD>(vertices.size()), 0));
 }
 
 void GraphicDevice::RenderBatch(std::span<const PointF> destination, Rectangle source, std::uint8_t alpha) {

@@ -142,8 +142,8 @@ MMRESULT JoyDevices::Caps(UINT id, JOYCAPSW& caps) {
   CopyText(name ? name : "", caps.szPname, MAXPNAMELEN);
   // X and Y are always reported; the others as far as the device has them.
   UINT* ranges[kMaxAxes][2] = {{&caps.wXmin, &caps.wXmax}, {&caps.wYmin, &caps.wYmax},
-                              {&caps.wZmin, &caps.wZmax}, {&caps.wRmin, &caps.wRmax},
-                              {&caps.wUmin, &caps.wUmax}, {&caps.wVmin, &caps.wVmax}};
+                               {&caps.wZmin, &caps.wZmax}, {&caps.wRmin, &caps.wRmax},
+                               {&caps.wUmin, &caps.wUmax}, {&caps.wVmin, &caps.wVmax}};
   for (int a = 0; a < std::max(axes, 2); ++a) {
     *ranges[a][0] = 0;
     *ranges[a][1] = kAxisMax;
@@ -173,9 +173,9 @@ MMRESULT JoyDevices::Position(UINT id, JOYINFOEX& info) {
 
   int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, kMaxAxes);
   const DWORD axisFlags[kMaxAxes] = {JOY_RETURNX, JOY_RETURNY, JOY_RETURNZ,
-                                    JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
+                                     JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
   DWORD* fields[kMaxAxes] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
-                            &info.dwRpos, &info.dwUpos, &info.dwVpos};
+                             &info.dwRpos, &info.dwUpos, &info.dwVpos};
   for (int a = 0; a < axes; ++a)
     if (info.dwFlags & axisFlags[a]) *fields[a] = AxisPosition(joystick, a);
 
