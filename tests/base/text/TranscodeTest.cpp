@@ -118,7 +118,7 @@ TEST(Utf16ToUtf8, PairsJoinAndUnpairedSurrogatesBecomeReplacements) {
       {u"caf\u00E9 \U0001F3AE", "caf\xC3\xA9 \xF0\x9F\x8E\xAE", true},
       {u"a\xD800", "a" + kReplacement, false},                            // a high one at the end
       {u"\xDC00" "b", kReplacement + "b", false},                         // a low one alone
-      {u"\xDC00\xD800", kReplacement + kReplacement, false},               // the wrong way round
+      {u"\xDC00\xD800", kReplacement + kReplacement, false},              // the wrong way round
       {u"\xD800\xD800\xDC00", kReplacement + "\xF0\x90\x80\x80", false},  // a high one, then a pair
       {u"\xDBFF" "x", kReplacement + "x", false},
   };
