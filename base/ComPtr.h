@@ -59,8 +59,8 @@ class ComPtr {
   // Asks the object for another of its interfaces.
   template <class U>
   std::int32_t As(ComPtr<U>& out) const noexcept {
-    constexpr std::int32_t pointerMissing = static_cast<std::int32_t>(0x80004003u);  // E_POINTER
-    if (!ptr_) return pointerMissing;
+    constexpr std::int32_t kPointerMissing = static_cast<std::int32_t>(0x80004003u);  // E_POINTER
+    if (!ptr_) return kPointerMissing;
     return ptr_->QueryInterface(U::Iid, out.putVoid());
   }
 

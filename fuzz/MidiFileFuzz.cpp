@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t last = 0;
     for (const auto& event : sequence->events) {
       if (event.time < last || event.time > sequence->length) std::abort();
-      if (event.status == Music::MidiEvent::Sysex && event.value >= sequence->sysex.size()) std::abort();
+      if (event.status == Music::MidiEvent::kSysex && event.value >= sequence->sysex.size()) std::abort();
       last = event.time;
     }
   } catch (const Com::StatusError&) {

@@ -14,9 +14,9 @@ using System::Sound::ManualClock;
 using System::Sound::OutputChoice;
 using System::Sound::OutputSettings;
 
-AudioClock::AudioClock(std::shared_ptr<ManualClock> clock) : clock(std::move(clock)) {}
+AudioClock::AudioClock(std::shared_ptr<ManualClock> clock) : clock_(std::move(clock)) {}
 
-std::vector<std::int16_t> AudioClock::Advance(std::size_t frames) { return clock->Advance(frames); }
+std::vector<std::int16_t> AudioClock::Advance(std::size_t frames) { return clock_->Advance(frames); }
 
 void AudioOutput::UseSoundDevice(const std::string& fallbackWav) {
   OutputChoice choice = OutputChoice::Named("default");

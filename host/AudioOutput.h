@@ -35,7 +35,7 @@ class ORVANE_API AudioClock {
   explicit AudioClock(std::shared_ptr<System::Sound::ManualClock> clock);
 
  private:
-  std::shared_ptr<System::Sound::ManualClock> clock;
+  std::shared_ptr<System::Sound::ManualClock> clock_;
 };
 
 class ORVANE_API AudioOutput {

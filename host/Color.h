@@ -38,6 +38,7 @@ class ORVANE_API Color {
 
   friend constexpr bool operator==(Color, Color) noexcept = default;
 
+  // NOLINTBEGIN(readability-identifier-naming): the host's own names
   static const Color Empty;
   static const Color Transparent;
   static const Color Black;
@@ -59,6 +60,7 @@ class ORVANE_API Color {
   static const Color Brown;
   static const Color Gold;
   static const Color Pink;
+  // NOLINTEND(readability-identifier-naming)
 
  private:
   constexpr Color(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept

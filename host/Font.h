@@ -12,7 +12,7 @@ namespace Orvane {
 
 class ORVANE_API Font {
  public:
-  static constexpr float MaxSize = 16384.0f;
+  static constexpr float MaxSize = 16384.0f;  // NOLINT(readability-identifier-naming): published
 
   // emSize must be finite, above 0 and at most MaxSize points; a family
   // name holding a null character raises ArgumentException too. An empty

@@ -52,7 +52,7 @@ struct ORVANE_API Rectangle {
   constexpr Orvane::Size Size() const noexcept { return {Width, Height}; }
   constexpr bool IsEmpty() const noexcept { return X == 0 && Y == 0 && Width == 0 && Height == 0; }
 
-  static const Rectangle Empty;
+  static const Rectangle Empty;  // NOLINT(readability-identifier-naming): the host's own name
   friend constexpr bool operator==(Rectangle, Rectangle) noexcept = default;
 };
 

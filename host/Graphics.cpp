@@ -133,11 +133,11 @@ void Graphics::ReleaseHdc(HDC hdc) {
 
 // Draws one operation into transparent layers covering the given bounds
 // (clipped to the target), then composites them onto the target. Layers are
-// tiles of at most Tile x Tile pixels: that bounds the memory an operation
+// tiles of at most kTile x kTile pixels: that bounds the memory an operation
 // takes and keeps within the sizes Cairo accepts.
 template <class Draw>
 void Graphics::Paint(double left, double top, double right, double bottom, Draw&& draw) {
-  constexpr std::int32_t Tile = 1024;
+  constexpr std::int32_t kTile = 1024;
   PaintTarget target = Target();
   const double width = target.Width(), height = target.Height();
   const auto x0 = static_cast<std::int32_t>(std::clamp(std::floor(left), 0.0, width));
@@ -147,9 +147,9 @@ void Graphics::Paint(double left, double top, double right, double bottom, Draw&
   if (x1 <= x0 || y1 <= y0) return;
 
   std::vector<std::uint32_t> layer;
-  for (std::int32_t ty = y0; ty < y1; ty += std::min(Tile, y1 - ty)) {
-    for (std::int32_t tx = x0; tx < x1; tx += std::min(Tile, x1 - tx)) {
-      const std::int32_t w = std::min(Tile, x1 - tx), h = std::min(Tile, y1 - ty);
+  for (std::int32_t ty = y0; ty < y1; ty += std::min(kTile, y1 - ty)) {
+    for (std::int32_t tx = x0; tx < x1; tx += std::min(kTile, x1 - tx)) {
+      const std::int32_t w = std::min(kTile, x1 - tx), h = std::min(kTile, y1 - ty);
       layer.assign(std::size_t(w) * std::size_t(h), 0u);
       SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(layer.data()),
                                                              CAIRO_FORMAT_ARGB32, w, h, w * 4));

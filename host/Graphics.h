@@ -42,7 +42,7 @@ class ORVANE_API Graphics {
  public:
   // Coordinates beyond this many pixels from the origin, or not finite,
   // raise ArgumentOutOfRangeException.
-  static constexpr float CoordinateLimit = 4194304.0f;
+  static constexpr float CoordinateLimit = 4194304.0f;  // NOLINT(readability-identifier-naming): published
 
   // Paints on the bitmap's pixels; the Graphics keeps them alive.
   static std::unique_ptr<Graphics> FromImage(Bitmap& image);

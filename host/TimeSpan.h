@@ -10,8 +10,10 @@ namespace Orvane {
 
 class ORVANE_API TimeSpan {
  public:
+  // NOLINTBEGIN(readability-identifier-naming): the host's own names
   static constexpr std::int64_t TicksPerMillisecond = 10'000;
   static constexpr std::int64_t TicksPerSecond = 10'000'000;
+  // NOLINTEND(readability-identifier-naming)
 
   constexpr TimeSpan() noexcept = default;
   constexpr explicit TimeSpan(std::int64_t ticks) noexcept : ticks_(ticks) {}
@@ -28,7 +30,7 @@ class ORVANE_API TimeSpan {
     return static_cast<double>(ticks_) / TicksPerMillisecond;
   }
 
-  static const TimeSpan Zero;
+  static const TimeSpan Zero;  // NOLINT(readability-identifier-naming): the host's own name
   friend constexpr auto operator<=>(TimeSpan, TimeSpan) noexcept = default;
 
  private:

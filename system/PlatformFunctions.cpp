@@ -3,13 +3,13 @@
 namespace Orvane::System {
 
 const PlatformFunctionTable& PlatformFunctions() noexcept {
-  static constexpr PlatformFunctionTable table{
+  static constexpr PlatformFunctionTable kTable{
       &CoCreateInstance, &mmioOpenW,          &mmioRead,           &mmioSeek,      &mmioDescend,
       &mmioAscend,       &mmioClose,          &WMCreateSyncReader, &WMCheckURLExtension,
       &joyGetNumDevs,    &joyGetDevCapsW,     &joyGetPosEx,        &joySetCapture, &joyReleaseCapture,
       &GetAsyncKeyState, &IsWindow,
   };
-  return table;
+  return kTable;
 }
 
 }  // namespace Orvane::System

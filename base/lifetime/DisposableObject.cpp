@@ -5,16 +5,16 @@
 namespace Orvane {
 
 void DisposableObject::Dispose(bool disposing) {
-  if (disposed) return;
+  if (disposed_) return;
   DisposeImpl(disposing);
 }
 
-void DisposableObject::DisposeImpl(bool /*disposing*/) { disposed = true; }
+void DisposableObject::DisposeImpl(bool /*disposing*/) { disposed_ = true; }
 
 void DisposableObject::Finalize() { Dispose(false); }
 
 void DisposableObject::ThrowIfDisposed() const {
-  if (disposed) throw ObjectDisposedException();
+  if (disposed_) throw ObjectDisposedException();
 }
 
 void DisposableObject::EndOfLife() noexcept {

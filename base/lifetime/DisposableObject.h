@@ -18,7 +18,7 @@ class ORVANE_API DisposableObject {
   DisposableObject& operator=(const DisposableObject&) = delete;
   virtual ~DisposableObject() = default;
 
-  bool IsDisposed() const noexcept { return disposed; }
+  bool IsDisposed() const noexcept { return disposed_; }
 
   // Releases the object's resources; a second call does nothing.
   void Dispose() { Dispose(true); }
@@ -56,7 +56,7 @@ class ORVANE_API DisposableObject {
   }
 
  private:
-  bool disposed = false;
+  bool disposed_ = false;
 };
 
 }  // namespace Orvane

@@ -13,7 +13,7 @@ struct Decoded {
   bool wellFormed;
 };
 
-Decoded Bad(std::size_t length) noexcept { return {ReplacementCharacter, length, false}; }
+Decoded Bad(std::size_t length) noexcept { return {kReplacementCharacter, length, false}; }
 
 // The well-formed byte sequences are those of the Unicode Standard's table
 // 3-7: the second byte's range depends on the lead, which rules out overlong
@@ -60,15 +60,15 @@ Decoded DecodeUtf16(std::u16string_view text) noexcept {
 }
 
 // 0x80-0x9F of Windows-1252; 0 where the code page defines nothing.
-constexpr char16_t windows1252High[32] = {
+constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char32_t DecodeWindows1252(unsigned char byte) noexcept {
   if (byte < 0x80 || byte >= 0xA0) return byte;
-  const char16_t c = windows1252High[byte - 0x80];
-  return c ? c : ReplacementCharacter;
+  const char16_t c = kWindows1252High[byte - 0x80];
+  return c ? c : kReplacementCharacter;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

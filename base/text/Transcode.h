@@ -17,7 +17,7 @@
 
 namespace Orvane::Text {
 
-inline constexpr char32_t ReplacementCharacter = U'\uFFFD';
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -9,7 +9,7 @@ using namespace Orvane;
 
 std::string Assets::DefaultFolder() { return ORVANE_EXAMPLE_DIR "/assets"; }
 
-Assets::Assets(GraphicDevice& device, std::string folder) : folder(std::move(folder)) {
+Assets::Assets(GraphicDevice& device, std::string folder) : folder_(std::move(folder)) {
   ship = Load(device, "ship.png");
   rock = Load(device, "rock.png");
   spark = Load(device, "spark.png");

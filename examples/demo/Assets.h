@@ -19,7 +19,7 @@ class Assets {
 
   Assets(Orvane::GraphicDevice& device, std::string folder);
 
-  std::string Path(const std::string& file) const { return folder + "/" + file; }
+  std::string Path(const std::string& file) const { return folder_ + "/" + file; }
 
   std::shared_ptr<Orvane::Texture> ship;
   std::shared_ptr<Orvane::Texture> rock;
@@ -28,7 +28,7 @@ class Assets {
  private:
   std::shared_ptr<Orvane::Texture> Load(Orvane::GraphicDevice& device, const std::string& file) const;
 
-  std::string folder;
+  std::string folder_;
 };
 
 }  // namespace Demo

@@ -54,17 +54,17 @@ struct Particle {
 
 class Game {
  public:
-  static constexpr float Width = 640;
-  static constexpr float Height = 480;
-  static constexpr float ShipStartX = 320;
-  static constexpr float ShipStartY = 400;
-  static constexpr float ShipSpeed = 240;      // pixels per second
-  static constexpr float ShipRadius = 16;
-  static constexpr float ShotSpeed = 600;
-  static constexpr float ShotInterval = 0.2f;  // seconds between shots while fire is held
-  static constexpr float RockSprite = 64;      // the rock picture's size in pixels
-  static constexpr int StartLives = 3;
-  static constexpr int MaxLives = 5;
+  static constexpr float kWidth = 640;
+  static constexpr float kHeight = 480;
+  static constexpr float kShipStartX = 320;
+  static constexpr float kShipStartY = 400;
+  static constexpr float kShipSpeed = 240;      // pixels per second
+  static constexpr float kShipRadius = 16;
+  static constexpr float kShotSpeed = 600;
+  static constexpr float kShotInterval = 0.2f;  // seconds between shots while fire is held
+  static constexpr float kRockSprite = 64;      // the rock picture's size in pixels
+  static constexpr int kStartLives = 3;
+  static constexpr int kMaxLives = 5;
 
   explicit Game(std::uint32_t seed);
 
@@ -72,18 +72,18 @@ class Game {
   // pause; nothing moves while paused.
   std::vector<GameEvent> Update(const Controls& controls, float dt);
 
-  bool Paused() const noexcept { return paused; }
-  bool Over() const noexcept { return lives == 0; }
-  int Score() const noexcept { return score; }
-  int Lives() const noexcept { return lives; }
+  bool Paused() const noexcept { return paused_; }
+  bool Over() const noexcept { return lives_ == 0; }
+  int Score() const noexcept { return score_; }
+  int Lives() const noexcept { return lives_; }
   // Seconds of play, not counting pauses.
-  double Time() const noexcept { return time; }
+  double Time() const noexcept { return time_; }
 
-  const Ship& Player() const noexcept { return ship; }
-  const std::vector<Rock>& Rocks() const noexcept { return rocks; }
-  const std::vector<Shot>& Shots() const noexcept { return shots; }
-  const std::vector<Pickup>& Pickups() const noexcept { return pickups; }
-  const std::vector<Particle>& Particles() const noexcept { return particles; }
+  const Ship& Player() const noexcept { return ship_; }
+  const std::vector<Rock>& Rocks() const noexcept { return rocks_; }
+  const std::vector<Shot>& Shots() const noexcept { return shots_; }
+  const std::vector<Pickup>& Pickups() const noexcept { return pickups_; }
+  const std::vector<Particle>& Particles() const noexcept { return particles_; }
 
  private:
   void Restart();
@@ -96,20 +96,20 @@ class Game {
   void Explode(float x, float y, int sparks);
   void EmitEngine(float dt);
 
-  Random random;
-  Ship ship{};
-  std::vector<Rock> rocks;
-  std::vector<Shot> shots;
-  std::vector<Pickup> pickups;
-  std::vector<Particle> particles;
-  int score = 0;
-  int lives = StartLives;
-  bool paused = false;
-  double time = 0;
-  float untilRock = 0;
-  float untilPickup = 0;
-  float overFor = 0;  // seconds since the last life was lost
-  float engineDebt = 0;
+  Random random_;
+  Ship ship_{};
+  std::vector<Rock> rocks_;
+  std::vector<Shot> shots_;
+  std::vector<Pickup> pickups_;
+  std::vector<Particle> particles_;
+  int score_ = 0;
+  int lives_ = kStartLives;
+  bool paused_ = false;
+  double time_ = 0;
+  float untilRock_ = 0;
+  float untilPickup_ = 0;
+  float overFor_ = 0;  // seconds since the last life was lost
+  float engineDebt_ = 0;
 };
 
 }  // namespace Demo

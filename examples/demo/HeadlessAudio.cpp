@@ -7,7 +7,7 @@ namespace Demo {
 
 using Orvane::AudioOutput;
 
-HeadlessAudio::HeadlessAudio(const std::string& wavPath) : clock(AudioOutput::UseManualClock(wavPath)) {}
+HeadlessAudio::HeadlessAudio(const std::string& wavPath) : clock_(AudioOutput::UseManualClock(wavPath)) {}
 
 HeadlessAudio::~HeadlessAudio() { AudioOutput::UseSoundDevice(); }
 
@@ -16,12 +16,12 @@ HeadlessAudio::~HeadlessAudio() { AudioOutput::UseSoundDevice(); }
 // not be outrun.
 void HeadlessAudio::AdvanceFrame() {
   const auto now = std::chrono::steady_clock::now();
-  if (frames == 0) start = now;
-  std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000 * frames / SampleRate));
-  clock->Advance(SampleRate / FramesPerSecond);
-  frames += SampleRate / FramesPerSecond;
+  if (frames_ == 0) start_ = now;
+  std::this_thread::sleep_until(start_ + std::chrono::microseconds(1'000'000 * frames_ / kSampleRate));
+  clock_->Advance(kSampleRate / kFramesPerSecond);
+  frames_ += kSampleRate / kFramesPerSecond;
 }
 
-double HeadlessAudio::Seconds() const { return static_cast<double>(frames) / SampleRate; }
+double HeadlessAudio::Seconds() const { return static_cast<double>(frames_) / kSampleRate; }
 
 }  // namespace Demo

@@ -15,8 +15,8 @@ namespace Demo {
 
 class HeadlessAudio {
  public:
-  static constexpr int SampleRate = 44100;
-  static constexpr int FramesPerSecond = 60;
+  static constexpr int kSampleRate = 44100;
+  static constexpr int kFramesPerSecond = 60;
 
   explicit HeadlessAudio(const std::string& wavPath);
   ~HeadlessAudio();
@@ -29,9 +29,9 @@ class HeadlessAudio {
   double Seconds() const;
 
  private:
-  std::shared_ptr<Orvane::AudioClock> clock;
-  std::size_t frames = 0;
-  std::chrono::steady_clock::time_point start;
+  std::shared_ptr<Orvane::AudioClock> clock_;
+  std::size_t frames_ = 0;
+  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace Demo

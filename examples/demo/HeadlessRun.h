@@ -14,15 +14,15 @@ class HeadlessAudio;
 
 class HeadlessRun {
  public:
-  HeadlessRun(const Options& options, HeadlessAudio& audio) : options(options), audio(audio) {}
+  HeadlessRun(const Options& options, HeadlessAudio& audio) : options_(options), audio_(audio) {}
   int Run();
 
   // Where the run's sound goes: demo.wav in the output folder.
   static std::filesystem::path MixPath(const Options& options);
 
  private:
-  const Options& options;
-  HeadlessAudio& audio;
+  const Options& options_;
+  HeadlessAudio& audio_;
 };
 
 }  // namespace Demo

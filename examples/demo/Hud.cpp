@@ -10,9 +10,9 @@ using namespace Orvane;
 
 namespace {
 
-constexpr Color StatusColour = Color::FromRgb(255, 230, 120);
-constexpr Color TitleColour = Color::FromRgb(255, 255, 255);
-constexpr Color HintColour = Color::FromRgb(150, 220, 255);
+constexpr Color kStatusColour = Color::FromRgb(255, 230, 120);
+constexpr Color kTitleColour = Color::FromRgb(255, 255, 255);
+constexpr Color kHintColour = Color::FromRgb(150, 220, 255);
 
 // The texture's corners on the screen, in Render's order.
 void Place(PointF (&quad)[4], float left, float top, Size size) {
@@ -26,51 +26,51 @@ void Place(PointF (&quad)[4], float left, float top, Size size) {
 }  // namespace
 
 Hud::Hud(GraphicDevice& device)
-    : device(device),
-      status(device.CreateGDITexture(static_cast<int>(Game::Width), StatusHeight)),
-      banner(device.CreateGDITexture(BannerWidth, BannerHeight)) {}
+    : device_(device),
+      status_(device.CreateGDITexture(static_cast<int>(Game::kWidth), kStatusHeight)),
+      banner_(device.CreateGDITexture(kBannerWidth, kBannerHeight)) {}
 
 void Hud::SetStatus(const std::string& text) {
-  if (text == statusText) return;
-  statusText = text;
-  status->Clear();
-  auto g = status->GetGraphics();
-  g->DrawString(text, Font("DejaVu Sans Mono", 11, FontStyle::Bold), StatusColour, PointF{8, 3});
-  status->ReleaseGraphics(*g);
+  if (text == statusText_) return;
+  statusText_ = text;
+  status_->Clear();
+  auto g = status_->GetGraphics();
+  g->DrawString(text, Font("DejaVu Sans Mono", 11, FontStyle::Bold), kStatusColour, PointF{8, 3});
+  status_->ReleaseGraphics(*g);
 }
 
 void Hud::SetBanner(const std::string& title, const std::string& hint) {
   const std::string text = title + "\n" + hint;
-  if (text == bannerText) return;
-  bannerText = text;
-  bannerShown = !title.empty();
-  banner->Clear();
-  if (!bannerShown) return;
-  auto g = banner->GetGraphics();
+  if (text == bannerText_) return;
+  bannerText_ = text;
+  bannerShown_ = !title.empty();
+  banner_->Clear();
+  if (!bannerShown_) return;
+  auto g = banner_->GetGraphics();
   const Font titleFont("DejaVu Sans", 24, FontStyle::Bold);
   const Font hintFont("DejaVu Sans", 11);
   const SizeF titleSize = g->MeasureString(title, titleFont);
   const SizeF hintSize = g->MeasureString(hint, hintFont);
-  g->DrawString(title, titleFont, TitleColour, PointF{(BannerWidth - titleSize.Width) / 2, 4});
-  g->DrawString(hint, hintFont, HintColour, PointF{(BannerWidth - hintSize.Width) / 2, 46});
-  banner->ReleaseGraphics(*g);
+  g->DrawString(title, titleFont, kTitleColour, PointF{(kBannerWidth - titleSize.Width) / 2, 4});
+  g->DrawString(hint, hintFont, kHintColour, PointF{(kBannerWidth - hintSize.Width) / 2, 46});
+  banner_->ReleaseGraphics(*g);
 }
 
 void Hud::Draw() {
   PointF quad[4];
-  Place(quad, 0, 0, status->Size());
+  Place(quad, 0, 0, status_->Size());
   // A dark strip under the status line keeps it readable over the rocks.
-  device.Paint(quad, Color::FromArgb(150, 0, 0, 0));
-  device.PrepareSource(status);
-  device.Render(quad, Rectangle::Empty, Color::White, Color::Empty);
-  device.UnprepareSource();
+  device_.Paint(quad, Color::FromArgb(150, 0, 0, 0));
+  device_.PrepareSource(status_);
+  device_.Render(quad, Rectangle::Empty, Color::White, Color::Empty);
+  device_.UnprepareSource();
 
-  if (!bannerShown) return;
-  Place(quad, (Game::Width - BannerWidth) / 2, (Game::Height - BannerHeight) / 2, banner->Size());
-  device.Paint(quad, Color::FromArgb(170, 10, 14, 40));
-  device.PrepareSource(banner);
-  device.Render(quad, Rectangle::Empty, Color::White, Color::Empty);
-  device.UnprepareSource();
+  if (!bannerShown_) return;
+  Place(quad, (Game::kWidth - kBannerWidth) / 2, (Game::kHeight - kBannerHeight) / 2, banner_->Size());
+  device_.Paint(quad, Color::FromArgb(170, 10, 14, 40));
+  device_.PrepareSource(banner_);
+  device_.Render(quad, Rectangle::Empty, Color::White, Color::Empty);
+  device_.UnprepareSource();
 }
 
 }  // namespace Demo

@@ -13,9 +13,9 @@ namespace Demo {
 
 class Hud {
  public:
-  static constexpr int StatusHeight = 24;
-  static constexpr int BannerWidth = 360;
-  static constexpr int BannerHeight = 72;
+  static constexpr int kStatusHeight = 24;
+  static constexpr int kBannerWidth = 360;
+  static constexpr int kBannerHeight = 72;
 
   explicit Hud(Orvane::GraphicDevice& device);
 
@@ -27,12 +27,12 @@ class Hud {
   void Draw();
 
  private:
-  Orvane::GraphicDevice& device;
-  std::shared_ptr<Orvane::GDITexture> status;
-  std::shared_ptr<Orvane::GDITexture> banner;
-  std::string statusText;
-  std::string bannerText;
-  bool bannerShown = false;
+  Orvane::GraphicDevice& device_;
+  std::shared_ptr<Orvane::GDITexture> status_;
+  std::shared_ptr<Orvane::GDITexture> banner_;
+  std::string statusText_;
+  std::string bannerText_;
+  bool bannerShown_ = false;
 };
 
 }  // namespace Demo

@@ -22,31 +22,31 @@ float Deflection(std::int32_t position, std::int32_t min, std::int32_t max) {
 }  // namespace
 
 InputReader::InputReader(const Form& form) {
-  keyboard.SetInputTarget(&form);
+  keyboard_.SetInputTarget(&form);
   const std::vector<JoyCaps> found = JoystickDevice::GetDevCaps();
   if (!found.empty()) {
-    joyCaps = found.front();
-    joystick = std::make_unique<JoystickDevice>(&form, joyCaps);
+    joyCaps_ = found.front();
+    joystick_ = std::make_unique<JoystickDevice>(&form, joyCaps_);
   }
 }
 
 InputReader::~InputReader() {
-  if (joystick) joystick->Dispose();
+  if (joystick_) joystick_->Dispose();
 }
 
-std::string InputReader::JoystickName() const { return joystick ? joyCaps.Pname() : std::string(); }
+std::string InputReader::JoystickName() const { return joystick_ ? joyCaps_.Pname() : std::string(); }
 
 // Both keys are asked every frame, so each one's remembered state stays
 // current (an edge is a press since the previous query of that key).
 bool InputReader::Down(Keys a, Keys b) {
-  const bool first = keyboard.IsDown(a);
-  const bool second = keyboard.IsDown(b);
+  const bool first = keyboard_.IsDown(a);
+  const bool second = keyboard_.IsDown(b);
   return first || second;
 }
 
 bool InputReader::Pressed(Keys a, Keys b) {
-  const bool first = keyboard.IsDown(a, true);
-  const bool second = keyboard.IsDown(b, true);
+  const bool first = keyboard_.IsDown(a, true);
+  const bool second = keyboard_.IsDown(b, true);
   return first || second;
 }
 
@@ -56,13 +56,13 @@ Controls InputReader::Read() {
   if (Down(Keys::Right, Keys::D)) c.moveX += 1;
   if (Down(Keys::Up, Keys::W)) c.moveY -= 1;
   if (Down(Keys::Down, Keys::S)) c.moveY += 1;
-  c.fire = keyboard.IsDown(Keys::Space);
-  c.pause = keyboard.IsDown(Keys::P, true);
-  c.quit = keyboard.IsDown(Keys::Escape, true);
+  c.fire = keyboard_.IsDown(Keys::Space);
+  c.pause = keyboard_.IsDown(Keys::P, true);
+  c.quit = keyboard_.IsDown(Keys::Escape, true);
   if (Pressed(Keys::Oemplus, Keys::Add)) c.masterStep += 1;
   if (Pressed(Keys::OemMinus, Keys::Subtract)) c.masterStep -= 1;
-  if (keyboard.IsDown(Keys::OemCloseBrackets, true)) c.effectsStep += 1;
-  if (keyboard.IsDown(Keys::OemOpenBrackets, true)) c.effectsStep -= 1;
+  if (keyboard_.IsDown(Keys::OemCloseBrackets, true)) c.effectsStep += 1;
+  if (keyboard_.IsDown(Keys::OemOpenBrackets, true)) c.effectsStep -= 1;
   AddJoystick(c);
   c.moveX = std::clamp(c.moveX, -1.0f, 1.0f);
   c.moveY = std::clamp(c.moveY, -1.0f, 1.0f);
@@ -70,10 +70,10 @@ Controls InputReader::Read() {
 }
 
 void InputReader::AddJoystick(Controls& c) const {
-  if (!joystick) return;
-  const JoyInfo info = joystick->GetPos();
-  c.moveX += Deflection(info.Xpos(), joyCaps.Xmin(), joyCaps.Xmax());
-  c.moveY += Deflection(info.Ypos(), joyCaps.Ymin(), joyCaps.Ymax());
+  if (!joystick_) return;
+  const JoyInfo info = joystick_->GetPos();
+  c.moveX += Deflection(info.Xpos(), joyCaps_.Xmin(), joyCaps_.Xmax());
+  c.moveY += Deflection(info.Ypos(), joyCaps_.Ymin(), joyCaps_.Ymax());
   if (info.Buttons() & 1) c.fire = true;
 }
 

@@ -32,9 +32,9 @@ class InputReader {
   bool Pressed(Orvane::Keys a, Orvane::Keys b);
   void AddJoystick(Controls& controls) const;
 
-  Orvane::KeyboardDevice keyboard;
-  Orvane::JoyCaps joyCaps;
-  std::unique_ptr<Orvane::JoystickDevice> joystick;
+  Orvane::KeyboardDevice keyboard_;
+  Orvane::JoyCaps joyCaps_;
+  std::unique_ptr<Orvane::JoystickDevice> joystick_;
 };
 
 }  // namespace Demo

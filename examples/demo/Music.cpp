@@ -7,26 +7,26 @@ namespace Demo {
 using namespace Orvane;
 
 Music::Music(AudioDevice& device, const Assets& assets)
-    : pausePiece(std::make_shared<MIDIObject>(device, assets.Path("pause.mid"), TimeSpan::Zero,
-                                              TimeSpan::FromSeconds(2), TimeSpan::FromSeconds(10))),
-      playTrack(std::make_shared<ASFObject>(device, assets.Path("play.ogg"), TimeSpan::Zero, TimeSpan::Zero,
-                                            TimeSpan::FromSeconds(8))) {}
+    : pausePiece_(std::make_shared<MIDIObject>(device, assets.Path("pause.mid"), TimeSpan::Zero,
+                                               TimeSpan::FromSeconds(2), TimeSpan::FromSeconds(10))),
+      playTrack_(std::make_shared<ASFObject>(device, assets.Path("play.ogg"), TimeSpan::Zero, TimeSpan::Zero,
+                                             TimeSpan::FromSeconds(8))) {}
 
 Music::~Music() {
-  playTrack->Dispose();
-  pausePiece->Dispose();
+  playTrack_->Dispose();
+  pausePiece_->Dispose();
 }
 
 void Music::Follow(bool nowPaused) {
-  if (nowPaused == paused) return;
+  if (nowPaused == paused_) return;
   if (nowPaused) {
-    playTrack->Stop();
-    pausePiece->Play();
+    playTrack_->Stop();
+    pausePiece_->Play();
   } else {
-    pausePiece->Stop();
-    playTrack->Play();
+    pausePiece_->Stop();
+    playTrack_->Play();
   }
-  paused = nowPaused;
+  paused_ = nowPaused;
 }
 
 }  // namespace Demo

@@ -28,9 +28,9 @@ class Music {
   void Follow(bool paused);
 
  private:
-  std::shared_ptr<Orvane::MIDIObject> pausePiece;
-  std::shared_ptr<Orvane::ASFObject> playTrack;
-  bool paused = false;
+  std::shared_ptr<Orvane::MIDIObject> pausePiece_;
+  std::shared_ptr<Orvane::ASFObject> playTrack_;
+  bool paused_ = false;
 };
 
 }  // namespace Demo

@@ -16,7 +16,7 @@ namespace {
                "  in a window when there is a display; otherwise, or with --headless, a scripted\n"
                "  run of N frames (default %d) that writes pictures and the sound to DIR\n"
                "  (default demo-out)\n",
-               program, Script::Length);
+               program, Script::kLength);
   std::exit(2);
 }
 
@@ -25,7 +25,7 @@ namespace {
 Options Options::Parse(int argc, char** argv) {
   Options options;
   options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-  options.frames = Script::Length;
+  options.frames = Script::kLength;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--headless") == 0) {

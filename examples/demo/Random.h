@@ -9,16 +9,16 @@ namespace Demo {
 
 class Random {
  public:
-  explicit Random(std::uint32_t seed) : engine(seed) {}
+  explicit Random(std::uint32_t seed) : engine_(seed) {}
 
   // Uniform in [low, high).
   float Uniform(float low, float high) {
-    const double unit = static_cast<double>(engine() >> 8) / 16777216.0;
+    const double unit = static_cast<double>(engine_() >> 8) / 16777216.0;
     return static_cast<float>(low + (high - low) * unit);
   }
 
  private:
-  std::mt19937 engine;
+  std::mt19937 engine_;
 };
 
 }  // namespace Demo

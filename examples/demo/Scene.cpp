@@ -14,10 +14,10 @@ using namespace Orvane;
 
 namespace {
 
-constexpr int ReplayWidth = 160;
-constexpr int ReplayHeight = 120;
-constexpr double ReplaySeconds = 2.5;
-constexpr int AgeBands = 4;
+constexpr int kReplayWidth = 160;
+constexpr int kReplayHeight = 120;
+constexpr double kReplaySeconds = 2.5;
+constexpr int kAgeBands = 4;
 
 // The four corners of a w x h quad centred on (cx, cy) and turned by
 // `angle`, in Render's order: top-left, top-right, bottom-left, bottom-right.
@@ -56,17 +56,17 @@ SparkLook LookOf(ParticleKind kind) {
 
 Scene::Scene(GraphicDevice& device, std::shared_ptr<GraphicDevice::RenderTargetArray> frames, const Assets& assets,
              Hud& hud)
-    : device(device), frames(std::move(frames)), assets(assets), hud(hud),
-      replay(device.CreateRenderTarget(ReplayWidth, ReplayHeight)) {
+    : device_(device), frames_(std::move(frames)), assets_(assets), hud_(hud),
+      replay_(device.CreateRenderTarget(kReplayWidth, kReplayHeight)) {
   Random random(2024);
   for (int i = 0; i < 80; ++i) {
     const float depth = random.Uniform(0, 1);
     const auto shade = Byte(90 + 165 * depth);
-    stars.push_back({random.Uniform(0, Game::Width), random.Uniform(0, Game::Height), 20 + 100 * depth,
-                     depth > 0.8f ? 2.0f : 1.0f, Color::FromRgb(shade, shade, Byte(shade + 30))});
+    stars_.push_back({random.Uniform(0, Game::kWidth), random.Uniform(0, Game::kHeight), 20 + 100 * depth,
+                      depth > 0.8f ? 2.0f : 1.0f, Color::FromRgb(shade, shade, Byte(shade + 30))});
   }
   // The trail starts from black.
-  for (const auto& frame : *this->frames) device.Fill(frame, Color::Black);
+  for (const auto& frame : *this->frames_) device.Fill(frame, Color::Black);
 }
 
 void Scene::Note(const std::vector<GameEvent>& events, const Game& game) {
@@ -74,15 +74,15 @@ void Scene::Note(const std::vector<GameEvent>& events, const Game& game) {
     if (e.kind != EventKind::ShipHit) continue;
     // Buffer 2 shows the frame before the last one: the rock still short
     // of the ship. Blt scales it into the replay.
-    device.Blt(replay, Rectangle::Empty, (*frames)[2], Rectangle::Empty);
-    replayUntil = game.Time() + ReplaySeconds;
+    device_.Blt(replay_, Rectangle::Empty, (*frames_)[2], Rectangle::Empty);
+    replayUntil_ = game.Time() + kReplaySeconds;
   }
 }
 
 void Scene::Draw(const Game& game) {
-  grey = game.Paused();
-  device.SetMonotoneMode(grey);
-  device.BeginScene();
+  grey_ = game.Paused();
+  device_.SetMonotoneMode(grey_);
+  device_.BeginScene();
   DrawTrail();
   DrawStars(game.Time());
   DrawPickups(game);
@@ -91,85 +91,85 @@ void Scene::Draw(const Game& game) {
   DrawParticles(game);
   DrawShip(game);
   DrawReplay(game);
-  hud.Draw();
-  device.EndScene();
+  hud_.Draw();
+  device_.EndScene();
 }
 
 void Scene::DrawTrail() {
-  device.Blt((*frames)[0], Rectangle::Empty, (*frames)[1], Rectangle::Empty);
+  device_.Blt((*frames_)[0], Rectangle::Empty, (*frames_)[1], Rectangle::Empty);
   // Fading towards near black with a strong alpha: a weak fade would leave
   // old trails stuck a shade above the background.
-  device.Paint(nullptr, Color::FromArgb(130, 0, 2, 12));
+  device_.Paint(nullptr, Color::FromArgb(130, 0, 2, 12));
 }
 
 // Untextured quads; the trail stretches them into streaks.
 void Scene::DrawStars(double time) {
   std::vector<PointF> quad;
-  for (const Star& star : stars) {
-    const float y = static_cast<float>(std::fmod(star.y + star.speed * time, double{Game::Height}));
+  for (const Star& star : stars_) {
+    const float y = static_cast<float>(std::fmod(star.y + star.speed * time, double{Game::kHeight}));
     quad.clear();
     AddQuad(quad, star.x, y, star.size, star.size);
-    device.Paint(quad, star.colour);
+    device_.Paint(quad, star.colour);
   }
 }
 
 // Glowing stars worth a life, brightened by a light that pulses.
 void Scene::DrawPickups(const Game& game) {
   if (game.Pickups().empty()) return;
-  device.PrepareSource(assets.spark);
+  device_.PrepareSource(assets_.spark);
   std::vector<PointF> quad;
   for (const Pickup& p : game.Pickups()) {
     const float pulse = 0.5f + 0.5f * std::sin(p.age * 8);
     quad.clear();
     AddQuad(quad, p.x, p.y, 26 + 6 * pulse, 26 + 6 * pulse, p.age * 2);
-    device.Render(quad, Rectangle::Empty, Color::FromRgb(140, 255, 140), Light(Color::FromArgb(0, 0, Byte(90 * pulse), 0)));
+    device_.Render(quad, Rectangle::Empty, Color::FromRgb(140, 255, 140), Light(Color::FromArgb(0, 0, Byte(90 * pulse), 0)));
   }
-  device.UnprepareSource();
+  device_.UnprepareSource();
 }
 
 // Turned by their spin, tinted by their colour, flashing white when hit.
 void Scene::DrawRocks(const Game& game) {
-  device.PrepareSource(assets.rock);
+  device_.PrepareSource(assets_.rock);
   std::vector<PointF> quad;
   for (const Rock& rock : game.Rocks()) {
-    const float size = Game::RockSprite * rock.scale;
+    const float size = Game::kRockSprite * rock.scale;
     quad.clear();
     AddQuad(quad, rock.x, rock.y, size, size, rock.angle);
     const Color light = rock.flash > 0 ? Color::FromArgb(0, 200, 200, 200) : Color::Empty;
-    device.Render(quad, Rectangle::Empty, rock.tint, Light(light));
+    device_.Render(quad, Rectangle::Empty, rock.tint, Light(light));
   }
-  device.UnprepareSource();
+  device_.UnprepareSource();
 }
 
 void Scene::DrawShots(const Game& game) {
   if (game.Shots().empty()) return;
-  device.PrepareSource(assets.spark);
+  device_.PrepareSource(assets_.spark);
   std::vector<PointF> quads;
   for (const Shot& s : game.Shots()) AddQuad(quads, s.x, s.y, 6, 22);
-  device.RenderBatch(quads, Rectangle::Empty, Color::FromRgb(140, 255, 255), Light(Color::FromArgb(0, 0, 40, 200)));
-  device.UnprepareSource();
+  device_.RenderBatch(quads, Rectangle::Empty, Color::FromRgb(140, 255, 255), Light(Color::FromArgb(0, 0, 40, 200)));
+  device_.UnprepareSource();
 }
 
 // One batch per kind and age band: a batch shares its mask and light.
 void Scene::DrawParticles(const Game& game) {
   if (game.Particles().empty()) return;
-  device.PrepareSource(assets.spark);
+  device_.PrepareSource(assets_.spark);
   std::vector<PointF> quads;
   for (ParticleKind kind : {ParticleKind::Engine, ParticleKind::Flash, ParticleKind::Fire, ParticleKind::Glitter}) {
     const SparkLook look = LookOf(kind);
-    for (int band = 0; band < AgeBands; ++band) {
+    for (int band = 0; band < kAgeBands; ++band) {
       quads.clear();
-      const float fade = 1.0f - static_cast<float>(band) / AgeBands;
+      const float fade = 1.0f - static_cast<float>(band) / kAgeBands;
       const float size = look.size * (0.4f + 0.6f * fade);
       for (const Particle& p : game.Particles()) {
-        if (p.kind != kind || std::min(static_cast<int>(p.age / p.life * AgeBands), AgeBands - 1) != band) continue;
+        if (p.kind != kind || std::min(static_cast<int>(p.age / p.life * kAgeBands), kAgeBands - 1) != band) continue;
         AddQuad(quads, p.x, p.y, size, size);
       }
       if (quads.empty()) continue;
-      device.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(Byte(255 * fade), look.mask), Light(look.light));
+      device_.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(Byte(255 * fade), look.mask), Light(look.light));
     }
   }
-  device.UnprepareSource();
+  device_.UnprepareSource();
 }
 
 // The sprite unscaled at whole pixels, so it shows exactly its texels;
@@ -184,20 +184,20 @@ void Scene::DrawShip(const Game& game) {
   }
   std::vector<PointF> quad;
   AddQuad(quad, std::round(ship.x), std::round(ship.y), 48, 48);
-  device.PrepareSource(assets.ship);
-  device.Render(quad, Rectangle::Empty, Color::White, Light(light));
-  device.UnprepareSource();
+  device_.PrepareSource(assets_.ship);
+  device_.Render(quad, Rectangle::Empty, Color::White, Light(light));
+  device_.UnprepareSource();
 }
 
 void Scene::DrawReplay(const Game& game) {
-  if (game.Time() >= replayUntil) return;
-  const Rectangle place{static_cast<int>(Game::Width) - ReplayWidth - 10, Hud::StatusHeight + 8, ReplayWidth,
-                        ReplayHeight};
+  if (game.Time() >= replayUntil_) return;
+  const Rectangle place{static_cast<int>(Game::kWidth) - kReplayWidth - 10, Hud::kStatusHeight + 8, kReplayWidth,
+                        kReplayHeight};
   const float l = static_cast<float>(place.X) - 2, t = static_cast<float>(place.Y) - 2;
-  const float r = l + ReplayWidth + 4, b = t + ReplayHeight + 4;
+  const float r = l + kReplayWidth + 4, b = t + kReplayHeight + 4;
   const std::array<PointF, 4> border{PointF{l, t}, PointF{r, t}, PointF{l, b}, PointF{r, b}};
-  device.Paint(border, Color::FromRgb(255, 80, 60));
-  device.Blt((*frames)[0], place, replay, Rectangle::Empty);
+  device_.Paint(border, Color::FromRgb(255, 80, 60));
+  device_.Blt((*frames_)[0], place, replay_, Rectangle::Empty);
 }
 
 }  // namespace Demo

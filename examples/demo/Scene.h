@@ -26,7 +26,7 @@ class Hud;
 
 class Scene {
  public:
-  static constexpr int Planes = 3;
+  static constexpr int kPlanes = 3;
 
   Scene(Orvane::GraphicDevice& device, std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames,
         const Assets& assets, Hud& hud);
@@ -43,7 +43,7 @@ class Scene {
 
   // The light colour to brighten with: none while grey, since light is
   // added after the grey has been formed and would colour it again.
-  Orvane::Color Light(Orvane::Color light) const { return grey ? Orvane::Color::Empty : light; }
+  Orvane::Color Light(Orvane::Color light) const { return grey_ ? Orvane::Color::Empty : light; }
   void DrawTrail();
   void DrawStars(double time);
   void DrawPickups(const Game& game);
@@ -53,14 +53,14 @@ class Scene {
   void DrawShip(const Game& game);
   void DrawReplay(const Game& game);
 
-  Orvane::GraphicDevice& device;
-  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames;
-  const Assets& assets;
-  Hud& hud;
-  std::vector<Star> stars;
-  std::shared_ptr<Orvane::RenderTarget> replay;
-  double replayUntil = -1;  // game time until which the replay shows
-  bool grey = false;
+  Orvane::GraphicDevice& device_;
+  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames_;
+  const Assets& assets_;
+  Hud& hud_;
+  std::vector<Star> stars_;
+  std::shared_ptr<Orvane::RenderTarget> replay_;
+  double replayUntil_ = -1;  // game time until which the replay shows
+  bool grey_ = false;
 };
 
 }  // namespace Demo

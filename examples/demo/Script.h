@@ -22,33 +22,33 @@ namespace Demo {
 
 class Script {
  public:
-  static constexpr int Length = 360;
-  static constexpr std::array<int, 3> Pictures{60, 150, 240};
-  static constexpr std::array<int, 14> Shots{70, 85, 100, 115, 130, 145, 160, 175, 190, 280, 295, 310, 325, 340};
-  static constexpr std::array<int, 2> Pauses{210, 270};
+  static constexpr int kLength = 360;
+  static constexpr std::array<int, 3> kPictures{60, 150, 240};
+  static constexpr std::array<int, 14> kShots{70, 85, 100, 115, 130, 145, 160, 175, 190, 280, 295, 310, 325, 340};
+  static constexpr std::array<int, 2> kPauses{210, 270};
 
   // The controls of one frame; frames past the script hold still.
   static constexpr Controls At(int frame) {
     Controls c;
-    for (const Move& m : Moves)
+    for (const Move& m : kMoves)
       if (frame >= m.from && frame < m.to) {
         c.moveX = m.x;
         c.moveY = m.y;
       }
-    c.fire = Listed(Shots, frame);
-    c.pause = Listed(Pauses, frame);
+    c.fire = Listed(kShots, frame);
+    c.pause = Listed(kPauses, frame);
     return c;
   }
 
   // Whether the run saves frame `frame` of a run of `frames` frames.
-  static constexpr bool Pictured(int frame, int frames) { return frame == frames - 1 || Listed(Pictures, frame); }
+  static constexpr bool Pictured(int frame, int frames) { return frame == frames - 1 || Listed(kPictures, frame); }
 
  private:
   struct Move {
     int from, to;  // frames, `to` excluded
     float x, y;
   };
-  static constexpr Move Moves[] = {
+  static constexpr Move kMoves[] = {
       {30, 60, -1, 0}, {70, 130, 1, 0}, {130, 190, -1, 0}, {270, 300, 1, -1}, {300, 360, -1, 0},
   };
 

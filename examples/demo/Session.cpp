@@ -16,75 +16,75 @@ int Decibels(float volume) { return static_cast<int>(std::lround((volume - 1.0f)
 }  // namespace
 
 Session::Session(const std::string& title)
-    : form(std::make_shared<Form>(title, Size{static_cast<int>(Game::Width), static_cast<int>(Game::Height)})) {
-  form->Show();
-  form->Activate();
-  device = std::make_unique<GraphicDevice>(static_cast<int>(Game::Width), static_cast<int>(Game::Height),
-                                           Scene::Planes, frames);
-  device->SetPresentTarget(form);
-  assets = std::make_unique<Assets>(*device, Assets::DefaultFolder());
-  hud = std::make_unique<Hud>(*device);
-  scene = std::make_unique<Scene>(*device, frames, *assets, *hud);
+    : form_(std::make_shared<Form>(title, Size{static_cast<int>(Game::kWidth), static_cast<int>(Game::kHeight)})) {
+  form_->Show();
+  form_->Activate();
+  device_ = std::make_unique<GraphicDevice>(static_cast<int>(Game::kWidth), static_cast<int>(Game::kHeight),
+                                            Scene::kPlanes, frames_);
+  device_->SetPresentTarget(form_);
+  assets_ = std::make_unique<Assets>(*device_, Assets::DefaultFolder());
+  hud_ = std::make_unique<Hud>(*device_);
+  scene_ = std::make_unique<Scene>(*device_, frames_, *assets_, *hud_);
   // The game is still a game without sound.
   try {
-    sounds = std::make_unique<SoundEffects>(*form, *assets);
+    sounds_ = std::make_unique<SoundEffects>(*form_, *assets_);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: playing without sound: %s\n", e.what());
   }
   // Nor does it need its music.
   try {
-    if (sounds) music = std::make_unique<Music>(sounds->Device(), *assets);
+    if (sounds_) music_ = std::make_unique<Music>(sounds_->Device(), *assets_);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: playing without music: %s\n", e.what());
   }
 }
 
 Session::~Session() {
-  music.reset();
-  sounds.reset();
-  scene.reset();
-  hud.reset();
-  assets.reset();
-  device->Dispose();
+  music_.reset();
+  sounds_.reset();
+  scene_.reset();
+  hud_.reset();
+  assets_.reset();
+  device_->Dispose();
 }
 
 std::vector<GameEvent> Session::RunFrame(const Controls& controls, const std::string& frameTime) {
-  if (sounds) {
-    if (controls.masterStep) sounds->ChangeMasterVolume(controls.masterStep);
-    if (controls.effectsStep) sounds->ChangeEffectsVolume(controls.effectsStep);
+  if (sounds_) {
+    if (controls.masterStep) sounds_->ChangeMasterVolume(controls.masterStep);
+    if (controls.effectsStep) sounds_->ChangeEffectsVolume(controls.effectsStep);
   }
-  std::vector<GameEvent> events = game.Update(controls, Step);
-  if (music) music->Follow(game.Paused());
-  if (sounds)
-    for (const GameEvent& e : events) sounds->Play(e.kind);
+  std::vector<GameEvent> events = game_.Update(controls, kStep);
+  if (music_) music_->Follow(game_.Paused());
+  if (sounds_)
+    for (const GameEvent& e : events) sounds_->Play(e.kind);
 
-  scene->Note(events, game);
-  hud->SetStatus(StatusText(frameTime));
+  scene_->Note(events, game_);
+  hud_->SetStatus(StatusText(frameTime));
   ShowBanner();
-  scene->Draw(game);
+  scene_->Draw(game_);
   // A busy blitter drops this frame rather than waiting for it.
-  device->Present();
+  device_->Present();
   return events;
 }
 
 std::string Session::StatusText(const std::string& frameTime) const {
   char sound[48] = "SOUND OFF";
-  if (sounds)
-    std::snprintf(sound, sizeof sound, "VOL %d dB  FX %d dB", Decibels(sounds->MasterVolume()),
-                  Decibels(sounds->EffectsVolume()));
+  if (sounds_)
+    std::snprintf(sound, sizeof sound, "VOL %d dB  FX %d dB", Decibels(sounds_->MasterVolume()),
+                  Decibels(sounds_->EffectsVolume()));
   char text[160];
-  std::snprintf(text, sizeof text, "SCORE %06d   LIVES %d   %s   %s", game.Score(), game.Lives(), sound,
+  std::snprintf(text, sizeof text, "SCORE %06d   LIVES %d   %s   %s", game_.Score(), game_.Lives(), sound,
                 frameTime.c_str());
   return text;
 }
 
 void Session::ShowBanner() {
-  if (game.Paused())
-    hud->SetBanner("PAUSED", "P to play on");
-  else if (game.Over())
-    hud->SetBanner("GAME OVER", "Space or button 0 to play again");
+  if (game_.Paused())
+    hud_->SetBanner("PAUSED", "P to play on");
+  else if (game_.Over())
+    hud_->SetBanner("GAME OVER", "Space or button 0 to play again");
   else
-    hud->SetBanner("", "");
+    hud_->SetBanner("", "");
 }
 
 }  // namespace Demo

@@ -21,16 +21,16 @@ namespace Demo {
 class Session {
  public:
   // The fixed time step of the game: 60 frames per second.
-  static constexpr float Step = 1.0f / 60;
-  static constexpr std::uint32_t Seed = 7;
+  static constexpr float kStep = 1.0f / 60;
+  static constexpr std::uint32_t kSeed = 7;
 
   explicit Session(const std::string& title);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  Orvane::Form& Window() noexcept { return *form; }
-  const Game& State() const noexcept { return game; }
+  Orvane::Form& Window() noexcept { return *form_; }
+  const Game& State() const noexcept { return game_; }
 
   // Updates the game by one step, plays its sounds, draws and presents the
   // frame. `frameTime` is the text the status line shows for it.
@@ -40,15 +40,15 @@ class Session {
   std::string StatusText(const std::string& frameTime) const;
   void ShowBanner();
 
-  std::shared_ptr<Orvane::Form> form;
-  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames;
-  std::unique_ptr<Orvane::GraphicDevice> device;
-  std::unique_ptr<Assets> assets;
-  std::unique_ptr<Hud> hud;
-  std::unique_ptr<Scene> scene;
-  std::unique_ptr<SoundEffects> sounds;  // null when the sound cannot start
-  std::unique_ptr<Music> music;  // null without sound or music
-  Game game{Seed};
+  std::shared_ptr<Orvane::Form> form_;
+  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames_;
+  std::unique_ptr<Orvane::GraphicDevice> device_;
+  std::unique_ptr<Assets> assets_;
+  std::unique_ptr<Hud> hud_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<SoundEffects> sounds_;  // null when the sound cannot start
+  std::unique_ptr<Music> music_;  // null without sound or music
+  Game game_{kSeed};
 };
 
 }  // namespace Demo

@@ -11,52 +11,52 @@ using namespace Orvane;
 
 namespace {
 
-constexpr std::int32_t Multiplex = 4;
+constexpr std::int32_t kMultiplex = 4;
 
 // Whole steps, so that repeated presses land on the same values.
 float Stepped(float volume, int steps) {
-  const float stepped = std::round(volume / SoundEffects::VolumeStep + static_cast<float>(steps));
-  return std::clamp(stepped * SoundEffects::VolumeStep, 0.0f, 1.0f);
+  const float stepped = std::round(volume / SoundEffects::kVolumeStep + static_cast<float>(steps));
+  return std::clamp(stepped * SoundEffects::kVolumeStep, 0.0f, 1.0f);
 }
 
 }  // namespace
 
-SoundEffects::SoundEffects(Form& form, const Assets& assets) : device(std::make_unique<AudioDevice>(form)) {
-  laser = std::make_shared<OneShotSound>(*device, assets.Path("laser.wav"), Multiplex);
-  explosion = std::make_shared<OneShotSound>(*device, assets.Path("explosion.wav"), Multiplex);
-  pickup = std::make_shared<OneShotSound>(*device, assets.Path("pickup.wav"), Multiplex);
+SoundEffects::SoundEffects(Form& form, const Assets& assets) : device_(std::make_unique<AudioDevice>(form)) {
+  laser_ = std::make_shared<OneShotSound>(*device_, assets.Path("laser.wav"), kMultiplex);
+  explosion_ = std::make_shared<OneShotSound>(*device_, assets.Path("explosion.wav"), kMultiplex);
+  pickup_ = std::make_shared<OneShotSound>(*device_, assets.Path("pickup.wav"), kMultiplex);
   ChangeEffectsVolume(0);
 }
 
 SoundEffects::~SoundEffects() {
-  for (const auto& sound : {laser, explosion, pickup})
+  for (const auto& sound : {laser_, explosion_, pickup_})
     if (sound) sound->Dispose();
-  device->Dispose();
+  device_->Dispose();
 }
 
 void SoundEffects::Play(EventKind kind) {
   switch (kind) {
     case EventKind::Shot:
-      laser->Play();
+      laser_->Play();
       break;
     case EventKind::Explosion:
     case EventKind::ShipHit:
-      explosion->Play();
+      explosion_->Play();
       break;
     case EventKind::Pickup:
-      pickup->Play();
+      pickup_->Play();
       break;
   }
 }
 
 void SoundEffects::ChangeMasterVolume(int steps) {
-  master = Stepped(master, steps);
-  device->SetVolume(master);
+  master_ = Stepped(master_, steps);
+  device_->SetVolume(master_);
 }
 
 void SoundEffects::ChangeEffectsVolume(int steps) {
-  effects = Stepped(effects, steps);
-  for (const auto& sound : {laser, explosion, pickup}) sound->SetVolume(effects);
+  effects_ = Stepped(effects_, steps);
+  for (const auto& sound : {laser_, explosion_, pickup_}) sound->SetVolume(effects_);
 }
 
 }  // namespace Demo

@@ -19,7 +19,7 @@ class Assets;
 class SoundEffects {
  public:
   // One volume step: 5 dB.
-  static constexpr float VolumeStep = 0.05f;
+  static constexpr float kVolumeStep = 0.05f;
 
   SoundEffects(Orvane::Form& form, const Assets& assets);
   ~SoundEffects();
@@ -32,18 +32,18 @@ class SoundEffects {
   // Moves a volume by `steps` volume steps, within 0 to 1.
   void ChangeMasterVolume(int steps);
   void ChangeEffectsVolume(int steps);
-  float MasterVolume() const noexcept { return master; }
+  float MasterVolume() const noexcept { return master_; }
   // The device the game's music plays on too.
-  Orvane::AudioDevice& Device() noexcept { return *device; }
-  float EffectsVolume() const noexcept { return effects; }
+  Orvane::AudioDevice& Device() noexcept { return *device_; }
+  float EffectsVolume() const noexcept { return effects_; }
 
  private:
-  std::unique_ptr<Orvane::AudioDevice> device;
-  std::shared_ptr<Orvane::OneShotSound> laser;
-  std::shared_ptr<Orvane::OneShotSound> explosion;
-  std::shared_ptr<Orvane::OneShotSound> pickup;
-  float master = 1.0f;
-  float effects = 0.9f;
+  std::unique_ptr<Orvane::AudioDevice> device_;
+  std::shared_ptr<Orvane::OneShotSound> laser_;
+  std::shared_ptr<Orvane::OneShotSound> explosion_;
+  std::shared_ptr<Orvane::OneShotSound> pickup_;
+  float master_ = 1.0f;
+  float effects_ = 0.9f;
 };
 
 }  // namespace Demo

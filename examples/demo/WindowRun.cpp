@@ -21,24 +21,24 @@ using Clock = std::chrono::steady_clock;
 class FrameTimer {
  public:
   void Tick(Clock::time_point now) {
-    if (frames++ == 0) {
-      since = now;
+    if (frames_++ == 0) {
+      since_ = now;
       return;
     }
-    const auto elapsed = std::chrono::duration<double, std::milli>(now - since).count();
+    const auto elapsed = std::chrono::duration<double, std::milli>(now - since_).count();
     if (elapsed < 500) return;
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", elapsed / (frames - 1));
-    shown = text;
-    frames = 1;
-    since = now;
+    std::snprintf(text, sizeof text, "%.1f ms", elapsed / (frames_ - 1));
+    shown_ = text;
+    frames_ = 1;
+    since_ = now;
   }
-  const std::string& Text() const noexcept { return shown; }
+  const std::string& Text() const noexcept { return shown_; }
 
  private:
-  int frames = 0;
-  Clock::time_point since;
-  std::string shown = "-- ms";
+  int frames_ = 0;
+  Clock::time_point since_;
+  std::string shown_ = "-- ms";
 };
 
 }  // namespace

@@ -29,17 +29,17 @@ using namespace Orvane;
 
 namespace {
 
-constexpr int Width = 480;
-constexpr int Height = 360;
-constexpr int SpriteSize = 32;
-constexpr float Speed = 180;  // pixels per second at full deflection
+constexpr int kWidth = 480;
+constexpr int kHeight = 360;
+constexpr int kSpriteSize = 32;
+constexpr float kSpeed = 180;  // pixels per second at full deflection
 
 // A ringed disc, opaque on a transparent background.
 Bitmap MakeSprite() {
-  Bitmap bitmap(SpriteSize, SpriteSize);
-  const float r = SpriteSize / 2.0f;
-  for (int y = 0; y < SpriteSize; ++y)
-    for (int x = 0; x < SpriteSize; ++x) {
+  Bitmap bitmap(kSpriteSize, kSpriteSize);
+  const float r = kSpriteSize / 2.0f;
+  for (int y = 0; y < kSpriteSize; ++y)
+    for (int x = 0; x < kSpriteSize; ++x) {
       const float dx = x + 0.5f - r, dy = y + 0.5f - r;
       const float d2 = dx * dx + dy * dy;
       Color c = d2 > r * r ? Color::Transparent : d2 > 0.45f * r * r ? Color::Gold : Color::CornflowerBlue;
@@ -84,12 +84,12 @@ Direction FromJoystick(const JoystickDevice& joystick, const JoyCaps& caps) {
 }
 
 int Run(const Examples::HeadlessOptions& options) {
-  auto form = std::make_shared<Form>("Orvane move: arrow keys or joystick", Size{Width, Height});
+  auto form = std::make_shared<Form>("Orvane move: arrow keys or joystick", Size{kWidth, kHeight});
   form->Show();
   form->Activate();
 
   std::shared_ptr<GraphicDevice::RenderTargetArray> frames;
-  GraphicDevice device(Width, Height, 1, frames);
+  GraphicDevice device(kWidth, kHeight, 1, frames);
   device.SetPresentTarget(form);
   Bitmap picture = MakeSprite();
   std::shared_ptr<Texture> sprite = device.CreateTexture(picture, Color::Empty);
@@ -103,7 +103,7 @@ int Run(const Examples::HeadlessOptions& options) {
     std::printf("joystick: %s\n", joysticks[0].Pname().c_str());
   }
 
-  float x = (Width - SpriteSize) / 2.0f, y = (Height - SpriteSize) / 2.0f;
+  float x = (kWidth - kSpriteSize) / 2.0f, y = (kHeight - kSpriteSize) / 2.0f;
   const float step = 1.0f / 60;
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; options.headless ? frame < options.frames : !form->IsClosed(); ++frame) {
@@ -116,13 +116,13 @@ int Run(const Examples::HeadlessOptions& options) {
       d.x += j.x;
       d.y += j.y;
     }
-    x = std::clamp(x + std::clamp(d.x, -1.0f, 1.0f) * Speed * step, 0.0f, float(Width - SpriteSize));
-    y = std::clamp(y + std::clamp(d.y, -1.0f, 1.0f) * Speed * step, 0.0f, float(Height - SpriteSize));
+    x = std::clamp(x + std::clamp(d.x, -1.0f, 1.0f) * kSpeed * step, 0.0f, float(kWidth - kSpriteSize));
+    y = std::clamp(y + std::clamp(d.y, -1.0f, 1.0f) * kSpeed * step, 0.0f, float(kHeight - kSpriteSize));
 
     device.BeginScene();
     device.Fill(Color::FromRgb(16, 24, 40));
     device.PrepareSource(sprite);
-    const PointF corners[4] = {{x, y}, {x + SpriteSize, y}, {x, y + SpriteSize}, {x + SpriteSize, y + SpriteSize}};
+    const PointF corners[4] = {{x, y}, {x + kSpriteSize, y}, {x, y + kSpriteSize}, {x + kSpriteSize, y + kSpriteSize}};
     device.Render(corners, Rectangle::Empty, Color::White, Color::Black);
     device.UnprepareSource();
     device.EndScene();
@@ -132,8 +132,8 @@ int Run(const Examples::HeadlessOptions& options) {
 
   if (options.headless) {
     Application::DoEvents();
-    Bitmap shot(Width, Height);
-    form->DrawToBitmap(shot, Rectangle{0, 0, Width, Height});
+    Bitmap shot(kWidth, kHeight);
+    form->DrawToBitmap(shot, Rectangle{0, 0, kWidth, kHeight});
     shot.Save(options.output);
     std::printf("%d frames drawn; the last is in %s\n", options.frames, options.output.c_str());
   }

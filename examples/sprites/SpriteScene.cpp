@@ -15,7 +15,7 @@ using namespace Orvane;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double kPi = 3.14159265358979323846;
 
 // A white ball with a soft edge, so a tint shows as the ball's colour.
 Bitmap MakeBall(int size) {
@@ -59,81 +59,81 @@ std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0
 }  // namespace
 
 SpriteScene::SpriteScene(GraphicDevice& device, std::shared_ptr<GraphicDevice::RenderTargetArray> frames)
-    : device(device), frames(std::move(frames)) {
+    : device_(device), frames_(std::move(frames)) {
   Bitmap ballPicture = MakeBall(32);
-  ball = device.CreateTexture(ballPicture, Color::Empty);
+  ball_ = device.CreateTexture(ballPicture, Color::Empty);
   Bitmap shipPicture = MakeShip(48);
-  ship = device.CreateTexture(shipPicture, Color::Magenta);
-  caption = device.CreateGDITexture(320, 40);
+  ship_ = device.CreateTexture(shipPicture, Color::Magenta);
+  caption_ = device.CreateGDITexture(320, 40);
 }
 
 void SpriteScene::Draw(double seconds, bool monotone) {
-  const auto& chain = *frames;
-  device.SetMonotoneMode(monotone);
-  device.BeginScene();
+  const auto& chain = *frames_;
+  device_.SetMonotoneMode(monotone);
+  device_.BeginScene();
   // The previous frame, darkened: the trail.
-  device.Blt(chain[0], Rectangle::Empty, chain[1], Rectangle::Empty);
-  device.Paint(nullptr, Color::FromArgb(48, 0, 0, 24));
+  device_.Blt(chain[0], Rectangle::Empty, chain[1], Rectangle::Empty);
+  device_.Paint(nullptr, Color::FromArgb(48, 0, 0, 24));
   DrawBalls(seconds);
   DrawShips(seconds);
   DrawCaption(seconds, monotone);
-  device.EndScene();
+  device_.EndScene();
   // A replay of an older frame in the corner, scaled down.
-  device.Blt(chain[0], Rectangle{Width - 168, Height - 128, 160, 120}, chain.back(), Rectangle::Empty);
+  device_.Blt(chain[0], Rectangle{kWidth - 168, kHeight - 128, 160, 120}, chain.back(), Rectangle::Empty);
 }
 
 // A ring of tinted balls in one batch, and a pulsing bright one.
 void SpriteScene::DrawBalls(double seconds) {
   std::vector<PointF> quads;
   for (int i = 0; i < 12; ++i) {
-    const double a = seconds * 0.8 + i * 2 * pi / 12;
-    Corners(quads, Width / 2.0 + 170 * std::cos(a), Height / 2.0 + 130 * std::sin(a), 28, 28, 0);
+    const double a = seconds * 0.8 + i * 2 * kPi / 12;
+    Corners(quads, kWidth / 2.0 + 170 * std::cos(a), kHeight / 2.0 + 130 * std::sin(a), 28, 28, 0);
   }
-  device.PrepareSource(ball);
-  device.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(230, 80, 200, 255), Color::Empty);
+  device_.PrepareSource(ball_);
+  device_.RenderBatch(quads, Rectangle::Empty, Color::FromArgb(230, 80, 200, 255), Color::Empty);
   // Brightened by a light colour that comes and goes.
   std::vector<PointF> centre;
-  Corners(centre, Width / 2.0, Height / 2.0, 64, 64, 0);
+  Corners(centre, kWidth / 2.0, kHeight / 2.0, 64, 64, 0);
   const std::uint8_t glow = Byte(120 + 120 * std::sin(seconds * 3));
-  device.Render(centre, Rectangle::Empty, Color::FromArgb(255, 255, 120, 40), Color::FromArgb(0, glow, glow, 0));
-  device.UnprepareSource();
+  device_.Render(centre, Rectangle::Empty, Color::FromArgb(255, 255, 120, 40), Color::FromArgb(0, glow, glow, 0));
+  device_.UnprepareSource();
 }
 
 // Rotating ships, one fading in and out.
 void SpriteScene::DrawShips(double seconds) {
-  device.PrepareSource(ship);
+  device_.PrepareSource(ship_);
   for (int i = 0; i < 3; ++i) {
     std::vector<PointF> quad;
-    const double a = -seconds * 1.3 + i * 2 * pi / 3;
-    Corners(quad, Width / 2.0 + 90 * std::cos(a), Height / 2.0 + 90 * std::sin(a), 48, 48, a + pi);
+    const double a = -seconds * 1.3 + i * 2 * kPi / 3;
+    Corners(quad, kWidth / 2.0 + 90 * std::cos(a), kHeight / 2.0 + 90 * std::sin(a), 48, 48, a + kPi);
     if (i == 0)
-      device.Render(quad, Rectangle::Empty, Byte(127.5 + 127.5 * std::sin(seconds * 2)));
+      device_.Render(quad, Rectangle::Empty, Byte(127.5 + 127.5 * std::sin(seconds * 2)));
     else
-      device.Render(quad, Rectangle::Empty, i == 1 ? Color::White : Color::FromRgb(255, 255, 140), Color::Empty);
+      device_.Render(quad, Rectangle::Empty, i == 1 ? Color::White : Color::FromRgb(255, 255, 140), Color::Empty);
   }
-  device.UnprepareSource();
+  device_.UnprepareSource();
 }
 
 void SpriteScene::DrawCaption(double seconds, bool monotone) {
   PaintCaption(seconds, monotone);
   const PointF quad[4] = {{8, 8}, {328, 8}, {8, 48}, {328, 48}};
-  device.PrepareSource(caption);
-  device.Render(quad, Rectangle::Empty, Color::FromArgb(255, 255, 255, 255), Color::Empty);
-  device.UnprepareSource();
+  device_.PrepareSource(caption_);
+  device_.Render(quad, Rectangle::Empty, Color::FromArgb(255, 255, 255, 255), Color::Empty);
+  device_.UnprepareSource();
 }
 
 // New text once a second, painted with GDI on the caption texture.
 void SpriteScene::PaintCaption(double seconds, bool monotone) {
   const int second = static_cast<int>(seconds);
-  if (second == captionSecond) return;
-  captionSecond = second;
-  caption->Clear();
-  auto g = caption->GetGraphics();
+  if (second == captionSecond_) return;
+  captionSecond_ = second;
+  caption_->Clear();
+  auto g = caption_->GetGraphics();
   char text[96];
   std::snprintf(text, sizeof text, "Orvane sprites  %02d:%02d  %s", second / 60, second % 60,
                 monotone ? "[M] monotone" : "[M] colour");
   g->DrawString(text, Font("DejaVu Sans", 14), Color::FromRgb(255, 240, 160), PointF{6, 8});
-  caption->ReleaseGraphics(*g);
+  caption_->ReleaseGraphics(*g);
 }
 
 }  // namespace Sprites

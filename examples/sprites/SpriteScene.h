@@ -16,11 +16,11 @@ namespace Sprites {
 
 class SpriteScene {
  public:
-  static constexpr int Width = 640;
-  static constexpr int Height = 480;
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
   // Frames kept: the current one, the previous one for the trail, and the
   // older ones for the replay.
-  static constexpr int Planes = 8;
+  static constexpr int kPlanes = 8;
 
   SpriteScene(Orvane::GraphicDevice& device, std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames);
 
@@ -33,12 +33,12 @@ class SpriteScene {
   void DrawCaption(double seconds, bool monotone);
   void PaintCaption(double seconds, bool monotone);
 
-  Orvane::GraphicDevice& device;
-  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames;
-  std::shared_ptr<Orvane::Texture> ball;
-  std::shared_ptr<Orvane::Texture> ship;
-  std::shared_ptr<Orvane::GDITexture> caption;
-  int captionSecond = -1;
+  Orvane::GraphicDevice& device_;
+  std::shared_ptr<Orvane::GraphicDevice::RenderTargetArray> frames_;
+  std::shared_ptr<Orvane::Texture> ball_;
+  std::shared_ptr<Orvane::Texture> ship_;
+  std::shared_ptr<Orvane::GDITexture> caption_;
+  int captionSecond_ = -1;
 };
 
 }  // namespace Sprites

@@ -29,11 +29,12 @@ using namespace Orvane;
 namespace {
 
 int Run(const Examples::HeadlessOptions& options) {
-  auto form = std::make_shared<Form>("Orvane sprites", Size{Sprites::SpriteScene::Width, Sprites::SpriteScene::Height});
+  auto form =
+      std::make_shared<Form>("Orvane sprites", Size{Sprites::SpriteScene::kWidth, Sprites::SpriteScene::kHeight});
   form->Show();
 
   std::shared_ptr<GraphicDevice::RenderTargetArray> frames;
-  GraphicDevice device(Sprites::SpriteScene::Width, Sprites::SpriteScene::Height, Sprites::SpriteScene::Planes,
+  GraphicDevice device(Sprites::SpriteScene::kWidth, Sprites::SpriteScene::kHeight, Sprites::SpriteScene::kPlanes,
                        frames);
   device.SetPresentTarget(form);
   for (const auto& frame : *frames) device.Fill(frame, Color::Black);
@@ -60,7 +61,7 @@ int Run(const Examples::HeadlessOptions& options) {
 
   if (options.headless) {
     Application::DoEvents();
-    Bitmap shot(Sprites::SpriteScene::Width, Sprites::SpriteScene::Height);
+    Bitmap shot(Sprites::SpriteScene::kWidth, Sprites::SpriteScene::kHeight);
     form->DrawToBitmap(shot, Rectangle{0, 0, shot.Width(), shot.Height()});
     shot.Save(options.output);
     std::printf("%d frames drawn; the last is in %s\n", options.frames, options.output.c_str());

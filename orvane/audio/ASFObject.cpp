@@ -35,8 +35,8 @@ struct ASFObject::HeldSample {
 
 ASFObject::ASFObject(const AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
                      TimeSpan loopEnd) {
-  this->loopStart = loopStart;
-  this->loopEnd = loopEnd;
+  this->loopStart_ = loopStart;
+  this->loopEnd_ = loopEnd;
   Guarded([&] { MapResourceExhaustion([&] { Load(dev, filePath, startPos); }); });
 }
 
@@ -50,14 +50,14 @@ void ASFObject::Load(const AudioDevice& dev, const std::string& filePath, TimeSp
   // before the file is looked at.
   IDirectSound* directSound = dev.GetDirectSound();
   if (!directSound) throw ObjectDisposedException();
-  ThrowExceptionForHR(WMCreateSyncReader(nullptr, 0, wmSyncReader.put()));
+  ThrowExceptionForHR(WMCreateSyncReader(nullptr, 0, wmSyncReader_.put()));
   std::optional<std::u16string> path = WidePath(filePath);
   if (!path) throw ArgumentException("Illegal characters in path.", "filePath");
-  ThrowExceptionForHR(wmSyncReader->Open(path->c_str()));
-  ThrowExceptionForHR(wmSyncReader->SetRange(static_cast<QWORD>(startPos.Ticks()), loopEnd.Ticks()));
+  ThrowExceptionForHR(wmSyncReader_->Open(path->c_str()));
+  ThrowExceptionForHR(wmSyncReader_->SetRange(static_cast<QWORD>(startPos.Ticks()), loopEnd_.Ticks()));
 
   ComPtr<IWMOutputMediaProps> properties;
-  ThrowExceptionForHR(wmSyncReader->GetOutputProps(0, properties.put()));
+  ThrowExceptionForHR(wmSyncReader_->GetOutputProps(0, properties.put()));
   DWORD typeBytes = 0;
   ThrowExceptionForHR(properties->GetMediaType(nullptr, &typeBytes));
   // Zeroed and never smaller than the record, so that a reader that writes
@@ -81,14 +81,14 @@ void ASFObject::Load(const AudioDevice& dev, const std::string& filePath, TimeSp
   desc.dwReserved = 0;
   desc.lpwfxFormat = &format;
   desc.guid3DAlgorithm = GUID_NULL;
-  ThrowExceptionForHR(directSound->CreateSoundBuffer(&desc, soundBuffer.put(), nullptr));
+  ThrowExceptionForHR(directSound->CreateSoundBuffer(&desc, soundBuffer_.put(), nullptr));
 
   LPVOID samples = nullptr;
   DWORD lockedBytes = 0;
-  ThrowExceptionForHR(soundBuffer->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
-  soundBufferBytes = static_cast<std::int32_t>(std::min<DWORD>(lockedBytes, INT32_MAX));
+  ThrowExceptionForHR(soundBuffer_->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+  soundBufferBytes_ = static_cast<std::int32_t>(std::min<DWORD>(lockedBytes, INT32_MAX));
   if (samples) std::memset(samples, 0, lockedBytes);
-  ThrowExceptionForHR(soundBuffer->Unlock(samples, lockedBytes, nullptr, 0));
+  ThrowExceptionForHR(soundBuffer_->Unlock(samples, lockedBytes, nullptr, 0));
 }
 
 bool ASFObject::CheckExtension(const std::string& filePath) {
@@ -100,13 +100,13 @@ void ASFObject::Play() {
   ThrowIfDisposed();
   // One thread feeds the buffer and the reader at a time. A thread that
   // failed reports its failure here, and nothing starts.
-  if (playerThread.joinable()) Stop();
+  if (playerThread_.joinable()) Stop();
   MapResourceExhaustion([&] {
-    endOfPlay = std::make_shared<AutoResetEvent>();
+    endOfPlay_ = std::make_shared<AutoResetEvent>();
     try {
-      playerThread = std::thread([this, stop = endOfPlay] { PlayerThreadProc(stop); });
+      playerThread_ = std::thread([this, stop = endOfPlay_] { PlayerThreadProc(stop); });
     } catch (...) {
-      endOfPlay.reset();
+      endOfPlay_.reset();
       throw;
     }
   });
@@ -120,48 +120,48 @@ void ASFObject::Stop() {
 // Stop's work: the thread ended and joined, the buffer halted where it is.
 // Hands back what made the thread fail, if it did.
 std::exception_ptr ASFObject::EndPlay() noexcept {
-  if (!playerThread.joinable()) return nullptr;
+  if (!playerThread_.joinable()) return nullptr;
   EndPlayerThread();
-  soundBuffer->Stop();
-  return std::exchange(playerFailure, nullptr);
+  soundBuffer_->Stop();
+  return std::exchange(playerFailure_, nullptr);
 }
 
 float ASFObject::GetVolume() {
   ThrowIfDisposed();
-  return GetDirectSoundBufferVolume(soundBuffer.Get());
+  return GetDirectSoundBufferVolume(soundBuffer_.Get());
 }
 
 void ASFObject::SetVolume(float value) {
   ThrowIfDisposed();
-  SetDirectSoundBufferVolume(soundBuffer.Get(), value);
+  SetDirectSoundBufferVolume(soundBuffer_.Get(), value);
 }
 
 void ASFObject::DisposeImpl(bool disposing) {
   // Stopped as Stop does; a failure of the player thread has no one left to
   // be reported to.
   if (disposing) EndPlay();
-  wmSyncReader.Reset();
-  soundBuffer.Reset();
+  wmSyncReader_.Reset();
+  soundBuffer_.Reset();
   AudioObject::DisposeImpl(disposing);
 }
 
 // End of life of an object still playing: the thread uses the reader and the
 // buffer, so it ends before they are released.
 void ASFObject::EndPlayerThread() noexcept {
-  if (!playerThread.joinable()) return;
+  if (!playerThread_.joinable()) return;
   // The thread holds no reference to its object, so only a caller on another
   // thread ends the object's life; a thread cannot wait for itself.
-  if (playerThread.get_id() == std::this_thread::get_id()) {
-    playerThread.detach();
+  if (playerThread_.get_id() == std::this_thread::get_id()) {
+    playerThread_.detach();
     return;
   }
   try {
-    endOfPlay->Set();
-    playerThread.join();
+    endOfPlay_->Set();
+    playerThread_.join();
   } catch (...) {
-    playerThread.detach();
+    playerThread_.detach();
   }
-  endOfPlay.reset();
+  endOfPlay_.reset();
 }
 
 void ASFObject::PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) noexcept {
@@ -169,28 +169,28 @@ void ASFObject::PlayerThreadProc(const std::shared_ptr<AutoResetEvent>& stop) no
     if (Stream(*stop) == Fill::StopRequested) return;
   } catch (...) {
     // Kept for the host: the next Play or Stop raises it.
-    playerFailure = std::current_exception();
+    playerFailure_ = std::current_exception();
   }
   // Ended by itself: nothing more is written, so nothing more may play.
-  soundBuffer->Stop();
+  soundBuffer_->Stop();
 }
 
 // Plays until a stop request (StopRequested) or the end of the music
 // (EndOfMusic), which returns once the last half holding music has played.
 ASFObject::Fill ASFObject::Stream(AutoResetEvent& stop) {
   HeldSample sample;
-  const DWORD halfBytes = static_cast<DWORD>(soundBufferBytes) / 2;
+  const DWORD halfBytes = static_cast<DWORD>(soundBufferBytes_) / 2;
   DWORD nextHalf = 1;
   // After the music's last byte: the other half is written silent, and once
   // the cursor reaches that half, the music has played out.
   bool musicEnded = false;
   bool silenceWritten = false;
-  ThrowExceptionForHR(soundBuffer->Play(0, 0, DSBPLAY_LOOPING));
+  ThrowExceptionForHR(soundBuffer_->Play(0, 0, DSBPLAY_LOOPING));
   for (;;) {
     if (stop.Wait(std::chrono::milliseconds::zero())) return Fill::StopRequested;
     DWORD play = 0;
     DWORD write = 0;
-    ThrowExceptionForHR(soundBuffer->GetCurrentPosition(&play, &write));
+    ThrowExceptionForHR(soundBuffer_->GetCurrentPosition(&play, &write));
     const bool due = nextHalf == 1 ? play < halfBytes : play > halfBytes;
     if (!due) {
       // The poll's sleep, cut short by a stop request.
@@ -212,17 +212,17 @@ template <class Filler>
 ASFObject::Fill ASFObject::RefillHalf(DWORD half, DWORD halfBytes, Filler&& fill) {
   LPVOID region = nullptr;
   DWORD lockedBytes = 0;
-  ThrowExceptionForHR(soundBuffer->Lock(half * halfBytes, halfBytes, &region, &lockedBytes, nullptr, nullptr, 0));
+  ThrowExceptionForHR(soundBuffer_->Lock(half * halfBytes, halfBytes, &region, &lockedBytes, nullptr, nullptr, 0));
   Fill filled;
   try {
     // Never more than the lock gave.
     filled = fill(static_cast<BYTE*>(region), region ? std::min(halfBytes, lockedBytes) : 0);
   } catch (...) {
     // The unlock runs on failure too; its own failure takes the place of the first.
-    ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
+    ThrowExceptionForHR(soundBuffer_->Unlock(region, lockedBytes, nullptr, 0));
     throw;
   }
-  ThrowExceptionForHR(soundBuffer->Unlock(region, lockedBytes, nullptr, 0));
+  ThrowExceptionForHR(soundBuffer_->Unlock(region, lockedBytes, nullptr, 0));
   return filled;
 }
 
@@ -253,11 +253,11 @@ ASFObject::Fill ASFObject::FillRegion(BYTE* region, DWORD room, HeldSample& samp
       DWORD flags = 0;
       DWORD output = 0;
       WORD stream = 0;
-      const HRESULT hr = wmSyncReader->GetNextSample(kStreamNumber, &next, &time, &duration, &flags, &output, &stream);
+      const HRESULT hr = wmSyncReader_->GetNextSample(kStreamNumber, &next, &time, &duration, &flags, &output, &stream);
       ComPtr<INSSBuffer> got = ComPtr<INSSBuffer>::Attach(next);
       if (hr == NS_E_NO_MORE_SAMPLES) {
         if (emptySinceRearm) return endOfMusic();
-        ThrowExceptionForHR(wmSyncReader->SetRange(static_cast<QWORD>(loopStart.Ticks()), loopEnd.Ticks()));
+        ThrowExceptionForHR(wmSyncReader_->SetRange(static_cast<QWORD>(loopStart_.Ticks()), loopEnd_.Ticks()));
         emptySinceRearm = true;
         continue;
       }

@@ -71,16 +71,16 @@ class ORVANE_API ASFObject : public AudioObject {
   static Fill FillSilence(std::uint8_t* region, std::uint32_t room);
   Fill FillRegion(std::uint8_t* region, std::uint32_t room, HeldSample& sample, AutoResetEvent& stop);
 
-  ComPtr<IWMSyncReader> wmSyncReader;
-  ComPtr<IDirectSoundBuffer> soundBuffer;
-  std::thread playerThread;
-  std::shared_ptr<AutoResetEvent> endOfPlay;
+  ComPtr<IWMSyncReader> wmSyncReader_;
+  ComPtr<IDirectSoundBuffer> soundBuffer_;
+  std::thread playerThread_;
+  std::shared_ptr<AutoResetEvent> endOfPlay_;
   // What ended the player thread, when a failure did; written by the thread,
   // read after the join.
-  std::exception_ptr playerFailure;
-  std::int32_t soundBufferBytes = 0;
-  TimeSpan loopStart;
-  TimeSpan loopEnd;
+  std::exception_ptr playerFailure_;
+  std::int32_t soundBufferBytes_ = 0;
+  TimeSpan loopStart_;
+  TimeSpan loopEnd_;
 };
 
 }  // namespace Orvane

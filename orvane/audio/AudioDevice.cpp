@@ -13,9 +13,9 @@ namespace Orvane {
 
 namespace {
 // The published sizes of the records, which the platform reads as versions.
-constexpr DWORD BufferDescSize = 36;
-constexpr DWORD PortCapsSize = 308;
-constexpr DWORD PortParamsSize = 32;
+constexpr DWORD kBufferDescSize = 36;
+constexpr DWORD kPortCapsSize = 308;
+constexpr DWORD kPortParamsSize = 32;
 }  // namespace
 
 AudioDevice::AudioDevice(const Form& mainWindow) {
@@ -26,24 +26,24 @@ AudioDevice::~AudioDevice() { EndOfLife(); }
 
 float AudioDevice::GetVolume() {
   ThrowIfDisposed();
-  return GetDirectSoundBufferVolume(primaryBuffer.Get());
+  return GetDirectSoundBufferVolume(primaryBuffer_.Get());
 }
 
 void AudioDevice::SetVolume(float value) {
   ThrowIfDisposed();
-  SetDirectSoundBufferVolume(primaryBuffer.Get(), value);
+  SetDirectSoundBufferVolume(primaryBuffer_.Get(), value);
 }
 
 void AudioDevice::Open(const Form& mainWindow) {
   ThrowExceptionForHR(
-      CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, directSound.putVoid()));
-  ThrowExceptionForHR(directSound->Initialize(nullptr));
-  ThrowExceptionForHR(directSound->SetCooperativeLevel(mainWindow.Handle(), DSSCL_PRIORITY));
+      CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, directSound_.putVoid()));
+  ThrowExceptionForHR(directSound_->Initialize(nullptr));
+  ThrowExceptionForHR(directSound_->SetCooperativeLevel(mainWindow.Handle(), DSSCL_PRIORITY));
 
   DSBUFFERDESC primaryDesc{};
-  primaryDesc.dwSize = BufferDescSize;
+  primaryDesc.dwSize = kBufferDescSize;
   primaryDesc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME;
-  ThrowExceptionForHR(directSound->CreateSoundBuffer(&primaryDesc, primaryBuffer.put(), nullptr));
+  ThrowExceptionForHR(directSound_->CreateSoundBuffer(&primaryDesc, primaryBuffer_.put(), nullptr));
 
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -53,19 +53,19 @@ void AudioDevice::Open(const Form& mainWindow) {
   format.nBlockAlign = 4;
   format.wBitsPerSample = 16;
   format.cbSize = 0;
-  ThrowExceptionForHR(primaryBuffer->SetFormat(&format));
-  ThrowExceptionForHR(primaryBuffer->SetVolume(0));
+  ThrowExceptionForHR(primaryBuffer_->SetFormat(&format));
+  ThrowExceptionForHR(primaryBuffer_->SetVolume(0));
 
   ThrowExceptionForHR(
-      CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, dmLoader.putVoid()));
+      CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, dmLoader_.putVoid()));
   ComPtr<IDirectMusicPerformance2> performance;
   ThrowExceptionForHR(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
                                        IID_IDirectMusicPerformance2, performance.putVoid()));
-  dmPerformance = std::move(performance);
+  dmPerformance_ = std::move(performance);
 
   // Held only while the device is built; released on success and failure.
   ComPtr<IDirectMusic> directMusic;
-  ThrowExceptionForHR(dmPerformance->Init(directMusic.put(), directSound.Get(), mainWindow.Handle()));
+  ThrowExceptionForHR(dmPerformance_->Init(directMusic.put(), directSound_.Get(), mainWindow.Handle()));
   ConnectSynthesizerPort(directMusic.Get());
 }
 
@@ -73,11 +73,11 @@ void AudioDevice::Open(const Form& mainWindow) {
 // buffer of the format it asks for, and plays PChannels 0 to 15 on it.
 void AudioDevice::ConnectSynthesizerPort(IDirectMusic* directMusic) {
   DMUS_PORTCAPS portCaps{};
-  portCaps.dwSize = PortCapsSize;
+  portCaps.dwSize = kPortCapsSize;
   DMUS_PORTPARAMS portParams{};
-  portParams.dwSize = PortParamsSize;
+  portParams.dwSize = kPortParamsSize;
   DSBUFFERDESC bufferDesc{};
-  bufferDesc.dwSize = BufferDescSize;
+  bufferDesc.dwSize = kBufferDescSize;
 
   for (DWORD index = 0;; ++index) {
     if (directMusic->EnumPort(index, &portCaps) != S_OK) throw Exception("DMUS_PC_DIRECTSOUND is not found");
@@ -100,23 +100,23 @@ void AudioDevice::ConnectSynthesizerPort(IDirectMusic* directMusic) {
   bufferDesc.lpwfxFormat = portFormat;
   bufferDesc.guid3DAlgorithm = GUID_NULL;
   bufferDesc.dwReserved = 0;
-  ThrowExceptionForHR(directSound->CreateSoundBuffer(&bufferDesc, dmSoundBuffer.put(), nullptr));
+  ThrowExceptionForHR(directSound_->CreateSoundBuffer(&bufferDesc, dmSoundBuffer_.put(), nullptr));
 
-  ThrowExceptionForHR(port->SetDirectSound(directSound.Get(), dmSoundBuffer.Get()));
+  ThrowExceptionForHR(port->SetDirectSound(directSound_.Get(), dmSoundBuffer_.Get()));
   ThrowExceptionForHR(port->Activate(TRUE));
-  ThrowExceptionForHR(dmPerformance->AddPort(port.Get()));
-  ThrowExceptionForHR(dmPerformance->AssignPChannelBlock(0, port.Get(), 1));
+  ThrowExceptionForHR(dmPerformance_->AddPort(port.Get()));
+  ThrowExceptionForHR(dmPerformance_->AssignPChannelBlock(0, port.Get(), 1));
 }
 
 void AudioDevice::DisposeImpl(bool disposing) {
-  dmSoundBuffer.Reset();
-  if (dmPerformance) {
-    dmPerformance->CloseDown();
-    dmPerformance.Reset();
+  dmSoundBuffer_.Reset();
+  if (dmPerformance_) {
+    dmPerformance_->CloseDown();
+    dmPerformance_.Reset();
   }
-  dmLoader.Reset();
-  primaryBuffer.Reset();
-  directSound.Reset();
+  dmLoader_.Reset();
+  primaryBuffer_.Reset();
+  directSound_.Reset();
   DisposableObject::DisposeImpl(disposing);
 }
 

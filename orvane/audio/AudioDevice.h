@@ -45,19 +45,19 @@ class ORVANE_API AudioDevice : public DisposableObject {
 
   // For the library's sound classes. No reference is added: a class that
   // keeps an interface adds its own. Null after disposal.
-  IDirectSound* GetDirectSound() const noexcept { return directSound.Get(); }
-  IDirectSoundBuffer* GetDirectMusicSoundBuffer() const noexcept { return dmSoundBuffer.Get(); }
-  IDirectMusicPerformance* GetDirectMusicPerformance() const noexcept { return dmPerformance.Get(); }
-  IDirectMusicLoader* GetDirectMusicLoader() const noexcept { return dmLoader.Get(); }
+  IDirectSound* GetDirectSound() const noexcept { return directSound_.Get(); }
+  IDirectSoundBuffer* GetDirectMusicSoundBuffer() const noexcept { return dmSoundBuffer_.Get(); }
+  IDirectMusicPerformance* GetDirectMusicPerformance() const noexcept { return dmPerformance_.Get(); }
+  IDirectMusicLoader* GetDirectMusicLoader() const noexcept { return dmLoader_.Get(); }
 
   void Open(const Form& mainWindow);
   void ConnectSynthesizerPort(IDirectMusic* directMusic);
 
-  ComPtr<IDirectSound> directSound;
-  ComPtr<IDirectSoundBuffer> primaryBuffer;
-  ComPtr<IDirectMusicLoader> dmLoader;
-  ComPtr<IDirectMusicPerformance> dmPerformance;
-  ComPtr<IDirectSoundBuffer> dmSoundBuffer;
+  ComPtr<IDirectSound> directSound_;
+  ComPtr<IDirectSoundBuffer> primaryBuffer_;
+  ComPtr<IDirectMusicLoader> dmLoader_;
+  ComPtr<IDirectMusicPerformance> dmPerformance_;
+  ComPtr<IDirectSoundBuffer> dmSoundBuffer_;
 };
 
 }  // namespace Orvane

@@ -14,8 +14,8 @@ namespace Orvane {
 
 namespace {
 
-constexpr DWORD ObjectDescSize = 848;
-constexpr DWORD AllTrackGroups = 0xFFFFFFFF;
+constexpr DWORD kObjectDescSize = 848;
+constexpr DWORD kAllTrackGroups = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -32,18 +32,18 @@ void MIDIObject::Load(AudioDevice& dev, const std::string& filePath, TimeSpan st
   IDirectMusicLoader* loader = dev.GetDirectMusicLoader();
   if (!dev.GetDirectMusicPerformance() || !dev.GetDirectMusicSoundBuffer() || !loader)
     throw ObjectDisposedException();
-  dmPerformance = ComPtr<IDirectMusicPerformance>::Share(dev.GetDirectMusicPerformance());
-  dmSoundBuffer = ComPtr<IDirectSoundBuffer>::Share(dev.GetDirectMusicSoundBuffer());
+  dmPerformance_ = ComPtr<IDirectMusicPerformance>::Share(dev.GetDirectMusicPerformance());
+  dmSoundBuffer_ = ComPtr<IDirectSoundBuffer>::Share(dev.GetDirectMusicSoundBuffer());
 
   MUSIC_TIME start = 0;
   MUSIC_TIME loopFrom = 0;
   MUSIC_TIME loopTo = 0;
-  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(startPos.Ticks(), &start));
-  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(loopStart.Ticks(), &loopFrom));
-  ThrowExceptionForHR(dmPerformance->ReferenceToMusicTime(loopEnd.Ticks(), &loopTo));
+  ThrowExceptionForHR(dmPerformance_->ReferenceToMusicTime(startPos.Ticks(), &start));
+  ThrowExceptionForHR(dmPerformance_->ReferenceToMusicTime(loopStart.Ticks(), &loopFrom));
+  ThrowExceptionForHR(dmPerformance_->ReferenceToMusicTime(loopEnd.Ticks(), &loopTo));
 
   DMUS_OBJECTDESC desc{};
-  desc.dwSize = ObjectDescSize;
+  desc.dwSize = kObjectDescSize;
   desc.guidClass = CLSID_DirectMusicSegment;
   desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME;
   // The temporary UTF-16 copy lives until the end of this function.
@@ -56,45 +56,45 @@ void MIDIObject::Load(AudioDevice& dev, const std::string& filePath, TimeSpan st
 
   ComPtr<IDirectMusicSegment2> segment;
   ThrowExceptionForHR(loader->GetObject(&desc, IID_IDirectMusicSegment2, segment.putVoid()));
-  dmSegment = std::move(segment);
+  dmSegment_ = std::move(segment);
 
-  ThrowExceptionForHR(dmSegment->SetParam(GUID_StandardMIDIFile, AllTrackGroups, 0, 0, nullptr));
-  ThrowExceptionForHR(dmSegment->SetParam(GUID_Download, AllTrackGroups, 0, 0, dmPerformance.Get()));
-  ThrowExceptionForHR(dmSegment->SetParam(GUID_StandardMIDIFile, AllTrackGroups, 0, 0, nullptr));
-  ThrowExceptionForHR(dmSegment->SetStartPoint(start));
-  ThrowExceptionForHR(dmSegment->SetLoopPoints(loopFrom, loopTo));
-  ThrowExceptionForHR(dmSegment->SetRepeats(DMUS_SEG_REPEAT_INFINITE));
+  ThrowExceptionForHR(dmSegment_->SetParam(GUID_StandardMIDIFile, kAllTrackGroups, 0, 0, nullptr));
+  ThrowExceptionForHR(dmSegment_->SetParam(GUID_Download, kAllTrackGroups, 0, 0, dmPerformance_.Get()));
+  ThrowExceptionForHR(dmSegment_->SetParam(GUID_StandardMIDIFile, kAllTrackGroups, 0, 0, nullptr));
+  ThrowExceptionForHR(dmSegment_->SetStartPoint(start));
+  ThrowExceptionForHR(dmSegment_->SetLoopPoints(loopFrom, loopTo));
+  ThrowExceptionForHR(dmSegment_->SetRepeats(DMUS_SEG_REPEAT_INFINITE));
 }
 
 void MIDIObject::Play() {
   ThrowIfDisposed();
-  ThrowExceptionForHR(dmPerformance->PlaySegment(dmSegment.Get(), 0, 0, nullptr));
+  ThrowExceptionForHR(dmPerformance_->PlaySegment(dmSegment_.Get(), 0, 0, nullptr));
 }
 
 void MIDIObject::Stop() {
   ThrowIfDisposed();
-  ThrowExceptionForHR(dmPerformance->Stop(dmSegment.Get(), nullptr, 0, 0));
+  ThrowExceptionForHR(dmPerformance_->Stop(dmSegment_.Get(), nullptr, 0, 0));
 }
 
 float MIDIObject::GetVolume() {
   ThrowIfDisposed();
-  return GetDirectSoundBufferVolume(dmSoundBuffer.Get());
+  return GetDirectSoundBufferVolume(dmSoundBuffer_.Get());
 }
 
 void MIDIObject::SetVolume(float value) {
   ThrowIfDisposed();
-  SetDirectSoundBufferVolume(dmSoundBuffer.Get(), value);
+  SetDirectSoundBufferVolume(dmSoundBuffer_.Get(), value);
 }
 
 void MIDIObject::DisposeImpl(bool disposing) {
-  if (dmSegment) {
+  if (dmSegment_) {
     // A segment left playing would loop on with nothing left to stop it.
-    if (dmPerformance) dmPerformance->Stop(dmSegment.Get(), nullptr, 0, 0);
-    dmSegment->SetParam(GUID_Unload, AllTrackGroups, 0, 0, dmPerformance.Get());
-    dmSegment.Reset();
+    if (dmPerformance_) dmPerformance_->Stop(dmSegment_.Get(), nullptr, 0, 0);
+    dmSegment_->SetParam(GUID_Unload, kAllTrackGroups, 0, 0, dmPerformance_.Get());
+    dmSegment_.Reset();
   }
-  dmSoundBuffer.Reset();
-  dmPerformance.Reset();
+  dmSoundBuffer_.Reset();
+  dmPerformance_.Reset();
   AudioObject::DisposeImpl(disposing);
 }
 

@@ -47,9 +47,9 @@ class ORVANE_API MIDIObject : public AudioObject {
   void Load(AudioDevice& dev, const std::string& filePath, TimeSpan startPos, TimeSpan loopStart,
             TimeSpan loopEnd);
 
-  ComPtr<IDirectMusicPerformance> dmPerformance;
-  ComPtr<IDirectMusicSegment> dmSegment;
-  ComPtr<IDirectSoundBuffer> dmSoundBuffer;
+  ComPtr<IDirectMusicPerformance> dmPerformance_;
+  ComPtr<IDirectMusicSegment> dmSegment_;
+  ComPtr<IDirectSoundBuffer> dmSoundBuffer_;
 };
 
 }  // namespace Orvane

@@ -53,8 +53,8 @@ void UnwrapPcm(HMMIO handle, const MMCKINFO& chunk, WAVEFORMATEX& format) {
   WAVEFORMATEXTENSIBLE extensible{};
   if (format.wFormatTag != WAVE_FORMAT_EXTENSIBLE || chunk.cksize < sizeof extensible) return;
   extensible.Format = format;
-  constexpr LONG extension = sizeof extensible - sizeof format;
-  if (mmioRead(handle, reinterpret_cast<HPSTR>(&extensible) + sizeof format, extension) != extension)
+  constexpr LONG kExtension = sizeof extensible - sizeof format;
+  if (mmioRead(handle, reinterpret_cast<HPSTR>(&extensible) + sizeof format, kExtension) != kExtension)
     throw IOException();
   if (IsWrappedPcm(extensible)) format.wFormatTag = WAVE_FORMAT_PCM;
 }
@@ -73,7 +73,7 @@ OneShotSound::OneShotSound(const AudioDevice& dev, const std::string& filePath, 
       if (multiplex < 1 || multiplex > MaxMultiplex)
         throw ArgumentOutOfRangeException("multiplex", multiplex,
                                           "Specified argument was out of the range of valid values.");
-      soundBuffers.resize(static_cast<std::size_t>(multiplex));
+      soundBuffers_.resize(static_cast<std::size_t>(multiplex));
       Load(dev, filePath);
     });
   });
@@ -114,12 +114,12 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
     desc.lpwfxFormat = &format;
     desc.guid3DAlgorithm = GUID_NULL;
     desc.dwReserved = 0;
-    ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->CreateSoundBuffer(&desc, soundBuffers[0].put(), nullptr));
-    for (std::size_t i = 1; i < soundBuffers.size(); ++i)
-      ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->DuplicateSoundBuffer(soundBuffers[i - 1].Get(), soundBuffers[i].put()));
+    ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->CreateSoundBuffer(&desc, soundBuffers_[0].put(), nullptr));
+    for (std::size_t i = 1; i < soundBuffers_.size(); ++i)
+      ThrowExceptionForHR(DirectSoundOf(dev.GetDirectSound())->DuplicateSoundBuffer(soundBuffers_[i - 1].Get(), soundBuffers_[i].put()));
 
     // The buffers share one sound memory: filling the last fills them all.
-    IDirectSoundBuffer* last = soundBuffers.back().Get();
+    IDirectSoundBuffer* last = soundBuffers_.back().Get();
     LPVOID samples = nullptr;
     DWORD lockedBytes = 0;
     ThrowExceptionForHR(last->Lock(0, 0, &samples, &lockedBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
@@ -138,29 +138,29 @@ void OneShotSound::Load(const AudioDevice& dev, const std::string& filePath) {
 
 void OneShotSound::Play() {
   ThrowIfDisposed();
-  IDirectSoundBuffer* buffer = soundBuffers[static_cast<std::size_t>(index)].Get();
+  IDirectSoundBuffer* buffer = soundBuffers_[static_cast<std::size_t>(index_)].Get();
   // The cycle moves on even when the start fails.
-  index = (index + 1) % static_cast<std::int32_t>(soundBuffers.size());
+  index_ = (index_ + 1) % static_cast<std::int32_t>(soundBuffers_.size());
   ThrowExceptionForHR(buffer->Play(0, 0, 0));
 }
 
 void OneShotSound::Stop() {
   ThrowIfDisposed();
-  for (const auto& buffer : soundBuffers) ThrowExceptionForHR(buffer->Stop());
+  for (const auto& buffer : soundBuffers_) ThrowExceptionForHR(buffer->Stop());
 }
 
 float OneShotSound::GetVolume() {
   ThrowIfDisposed();
-  return GetDirectSoundBufferVolume(soundBuffers[0].Get());
+  return GetDirectSoundBufferVolume(soundBuffers_[0].Get());
 }
 
 void OneShotSound::SetVolume(float value) {
   ThrowIfDisposed();
-  for (const auto& buffer : soundBuffers) SetDirectSoundBufferVolume(buffer.Get(), value);
+  for (const auto& buffer : soundBuffers_) SetDirectSoundBufferVolume(buffer.Get(), value);
 }
 
 void OneShotSound::DisposeImpl(bool disposing) {
-  for (auto& buffer : soundBuffers) buffer.Reset();
+  for (auto& buffer : soundBuffers_) buffer.Reset();
   AudioObject::DisposeImpl(disposing);
 }
 

@@ -23,7 +23,7 @@ class AudioDevice;
 class ORVANE_API OneShotSound : public AudioObject {
  public:
   // The most plays of one effect that can sound at once.
-  static constexpr std::int32_t MaxMultiplex = 256;
+  static constexpr std::int32_t MaxMultiplex = 256;  // NOLINT(readability-identifier-naming): published
 
   // Loads `filePath` (UTF-8), a RIFF WAVE file, through `dev`'s DirectSound
   // object; `dev` is not used afterwards. `multiplex`, the number of
@@ -53,8 +53,8 @@ class ORVANE_API OneShotSound : public AudioObject {
  private:
   void Load(const AudioDevice& dev, const std::string& filePath);
 
-  std::int32_t index = 0;
-  std::vector<ComPtr<IDirectSoundBuffer>> soundBuffers;
+  std::int32_t index_ = 0;
+  std::vector<ComPtr<IDirectSoundBuffer>> soundBuffers_;
 };
 
 }  // namespace Orvane

@@ -32,7 +32,7 @@ struct StageStateSetting {
 // Set once at setup, outside any block: blending, no depth, no lighting,
 // the factor the monotone block reads, the alpha path of all three stages,
 // point sampling everywhere.
-constexpr RenderStateSetting fixedRenderStates[] = {
+constexpr RenderStateSetting kFixedRenderStates[] = {
     {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
     {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
     {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
@@ -42,7 +42,7 @@ constexpr RenderStateSetting fixedRenderStates[] = {
     {D3DRENDERSTATE_TEXTUREFACTOR, 0x80AAAAAA},
 };
 
-constexpr StageStateSetting fixedStageStates[] = {
+constexpr StageStateSetting kFixedStageStates[] = {
     {2, D3DTSS_COLORARG1, D3DTA_CURRENT},   {2, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
     {2, D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
     {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}, {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
@@ -66,7 +66,7 @@ struct BlockRow {
   DWORD value[3];
 };
 
-constexpr BlockRow blockRows[] = {
+constexpr BlockRow kBlockRows[] = {
     {0, D3DTSS_COLORARG1, {D3DTA_TEXTURE, D3DTA_TEXTURE, D3DTA_TEXTURE}},
     {0, D3DTSS_COLOROP, {D3DTOP_DISABLE, D3DTOP_MODULATE, D3DTOP_BLENDFACTORALPHA}},
     {0, D3DTSS_COLORARG2, {D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE}},
@@ -75,7 +75,7 @@ constexpr BlockRow blockRows[] = {
     {1, D3DTSS_COLORARG2, {D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_TFACTOR}},
 };
 
-constexpr DWORD monotoneOpCaps = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
+constexpr DWORD kMonotoneOpCaps = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
 
 // The adapter's description is in the system's ANSI code page (Windows-1252).
 std::string AnsiToUtf8(const char* text, std::size_t capacity) {
@@ -88,29 +88,29 @@ GraphicDevice::GraphicDevice(Form& mainWindow, std::int32_t width, std::int32_t 
                              std::int32_t /*planes*/, std::shared_ptr<RenderTargetArray>& backBufferRef) {
   Guarded([&] {
     OpenDirectDraw();
-    ThrowExceptionForHR(directDraw->SetCooperativeLevel(mainWindow.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
-    ThrowExceptionForHR(directDraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
-                                                   static_cast<DWORD>(bpp), 0, 0));
+    ThrowExceptionForHR(directDraw_->SetCooperativeLevel(mainWindow.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
+    ThrowExceptionForHR(directDraw_->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
+                                                    static_cast<DWORD>(bpp), 0, 0));
 
     DDSURFACEDESC2 chain{};
     chain.dwSize = DDSURFACEDESC2_SIZE;
     chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
     chain.dwBackBufferCount = 1;
-    ThrowExceptionForHR(directDraw->CreateSurface(&chain, primarySurface.put(), nullptr));
+    ThrowExceptionForHR(directDraw_->CreateSurface(&chain, primarySurface_.put(), nullptr));
 
     DDSCAPS2 backCaps{};
     backCaps.dwCaps = DDSCAPS_BACKBUFFER;
     ComPtr<IDirectDrawSurface7> back;
-    ThrowExceptionForHR(primarySurface->GetAttachedSurface(&backCaps, back.put()));
+    ThrowExceptionForHR(primarySurface_->GetAttachedSurface(&backCaps, back.put()));
 
     // The size is the one asked for, not read from the surface.
-    backBuffers = std::make_shared<RenderTargetArray>(1);
-    (*backBuffers)[0] = std::make_shared<RenderTarget>(std::move(back), Orvane::Size{width, height}, SurfaceKey{});
+    backBuffers_ = std::make_shared<RenderTargetArray>(1);
+    (*backBuffers_)[0] = std::make_shared<RenderTarget>(std::move(back), Orvane::Size{width, height}, SurfaceKey{});
 
     Setup3DDevice();
-    SetDestination((*backBuffers)[0]);
-    backBufferRef = backBuffers;
+    SetDestination((*backBuffers_)[0]);
+    backBufferRef = backBuffers_;
   });
 }
 
@@ -121,24 +121,24 @@ GraphicDevice::GraphicDevice(std::int32_t width, std::int32_t height, std::int32
     throw ArgumentOutOfRangeException("planes", planes, "A windowed device needs at least one back buffer.");
   Guarded([&] {
     OpenDirectDraw();
-    ThrowExceptionForHR(directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
+    ThrowExceptionForHR(directDraw_->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
 
     DDSURFACEDESC2 primary{};
     primary.dwSize = DDSURFACEDESC2_SIZE;
     primary.dwFlags = DDSD_CAPS;
     primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    ThrowExceptionForHR(directDraw->CreateSurface(&primary, primarySurface.put(), nullptr));
+    ThrowExceptionForHR(directDraw_->CreateSurface(&primary, primarySurface_.put(), nullptr));
 
     // The clipper is bound to a window later, by SetPresentTarget.
-    ThrowExceptionForHR(directDraw->CreateClipper(0, clipper.put(), nullptr));
-    ThrowExceptionForHR(primarySurface->SetClipper(clipper.Get()));
+    ThrowExceptionForHR(directDraw_->CreateClipper(0, clipper_.put(), nullptr));
+    ThrowExceptionForHR(primarySurface_->SetClipper(clipper_.Get()));
 
-    backBuffers = std::make_shared<RenderTargetArray>(static_cast<std::size_t>(planes));
-    for (auto& slot : *backBuffers) slot = CreateRenderTarget(width, height);
+    backBuffers_ = std::make_shared<RenderTargetArray>(static_cast<std::size_t>(planes));
+    for (auto& slot : *backBuffers_) slot = CreateRenderTarget(width, height);
 
     Setup3DDevice();
-    SetDestination((*backBuffers)[0]);
-    backBufferRef = backBuffers;
+    SetDestination((*backBuffers_)[0]);
+    backBufferRef = backBuffers_;
   });
 }
 
@@ -148,39 +148,39 @@ GraphicDevice::~GraphicDevice() { EndOfLife(); }
 // driver, and the adapter's name.
 void GraphicDevice::OpenDirectDraw() {
   ThrowExceptionForHR(
-      CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC, IID_IDirectDraw7, directDraw.putVoid()));
-  ThrowExceptionForHR(directDraw->Initialize(nullptr));
+      CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC, IID_IDirectDraw7, directDraw_.putVoid()));
+  ThrowExceptionForHR(directDraw_->Initialize(nullptr));
   DDDEVICEIDENTIFIER2 identifier{};
-  ThrowExceptionForHR(directDraw->GetDeviceIdentifier(&identifier, 0));
-  deviceName = AnsiToUtf8(identifier.szDescription, sizeof identifier.szDescription);
+  ThrowExceptionForHR(directDraw_->GetDeviceIdentifier(&identifier, 0));
+  deviceName_ = AnsiToUtf8(identifier.szDescription, sizeof identifier.szDescription);
 }
 
 void GraphicDevice::Setup3DDevice() {
-  ThrowExceptionForHR(directDraw->QueryInterface(IID_IDirect3D7, direct3D.putVoid()));
+  ThrowExceptionForHR(directDraw_->QueryInterface(IID_IDirect3D7, direct3D_.putVoid()));
   ThrowExceptionForHR(
-      direct3D->CreateDevice(IID_IDirect3DHALDevice, (*backBuffers)[0]->GetDDSurface(), d3dDevice.put()));
+      direct3D_->CreateDevice(IID_IDirect3DHALDevice, (*backBuffers_)[0]->GetDDSurface(), d3dDevice_.put()));
 
-  for (const auto& setting : fixedRenderStates)
-    ThrowExceptionForHR(d3dDevice->SetRenderState(setting.state, setting.value));
-  for (const auto& setting : fixedStageStates)
-    ThrowExceptionForHR(d3dDevice->SetTextureStageState(setting.stage, setting.state, setting.value));
+  for (const auto& setting : kFixedRenderStates)
+    ThrowExceptionForHR(d3dDevice_->SetRenderState(setting.state, setting.value));
+  for (const auto& setting : kFixedStageStates)
+    ThrowExceptionForHR(d3dDevice_->SetTextureStageState(setting.stage, setting.state, setting.value));
 
-  defaultState = RecordBlock(DefaultColumn);
-  textureState = RecordBlock(TextureColumn);
+  defaultState_ = RecordBlock(DefaultColumn);
+  textureState_ = RecordBlock(TextureColumn);
 
   D3DDEVICEDESC7 caps{};
-  ThrowExceptionForHR(d3dDevice->GetCaps(&caps));
-  if ((caps.dwTextureOpCaps & monotoneOpCaps) == monotoneOpCaps) monotoneState = RecordBlock(MonotoneColumn);
+  ThrowExceptionForHR(d3dDevice_->GetCaps(&caps));
+  if ((caps.dwTextureOpCaps & kMonotoneOpCaps) == kMonotoneOpCaps) monotoneState_ = RecordBlock(MonotoneColumn);
 
-  ThrowExceptionForHR(d3dDevice->ApplyStateBlock(defaultState));
+  ThrowExceptionForHR(d3dDevice_->ApplyStateBlock(defaultState_));
 }
 
 DWORD GraphicDevice::RecordBlock(int column) {
-  ThrowExceptionForHR(d3dDevice->BeginStateBlock());
-  for (const auto& row : blockRows)
-    ThrowExceptionForHR(d3dDevice->SetTextureStageState(row.stage, row.state, row.value[column]));
+  ThrowExceptionForHR(d3dDevice_->BeginStateBlock());
+  for (const auto& row : kBlockRows)
+    ThrowExceptionForHR(d3dDevice_->SetTextureStageState(row.stage, row.state, row.value[column]));
   DWORD handle = 0;
-  ThrowExceptionForHR(d3dDevice->EndStateBlock(&handle));
+  ThrowExceptionForHR(d3dDevice_->EndStateBlock(&handle));
   return handle;
 }
 
@@ -195,42 +195,42 @@ void GraphicDevice::SetDestination(const std::shared_ptr<RenderTarget>& destinat
   viewport.dwHeight = static_cast<DWORD>(size.Height);
   viewport.dvMinZ = 0.0f;
   viewport.dvMaxZ = 0.0f;
-  ThrowExceptionForHR(d3dDevice->SetRenderTarget(destination->GetDDSurface(), 0));
-  ThrowExceptionForHR(d3dDevice->SetViewport(&viewport));
-  currentDest = destination;
+  ThrowExceptionForHR(d3dDevice_->SetRenderTarget(destination->GetDDSurface(), 0));
+  ThrowExceptionForHR(d3dDevice_->SetViewport(&viewport));
+  currentDest_ = destination;
 }
 
 void GraphicDevice::DisposeImpl(bool disposing) {
   // Only an explicit release disposes the back buffers; the game's array is
   // this one, so it sees the slots emptied.
-  if (disposing && backBuffers) {
-    for (auto& slot : *backBuffers) {
+  if (disposing && backBuffers_) {
+    for (auto& slot : *backBuffers_) {
       if (slot) slot->Dispose();
       slot = nullptr;
     }
-    backBuffers = nullptr;
+    backBuffers_ = nullptr;
   }
 
-  const bool windowed = static_cast<bool>(clipper);
+  const bool windowed = static_cast<bool>(clipper_);
 
-  if (d3dDevice) {
-    if (currentSrc) {
-      d3dDevice->SetTexture(0, nullptr);
-      currentSrc = nullptr;
+  if (d3dDevice_) {
+    if (currentSrc_) {
+      d3dDevice_->SetTexture(0, nullptr);
+      currentSrc_ = nullptr;
     }
-    d3dDevice.Reset();
+    d3dDevice_.Reset();
   }
-  direct3D.Reset();
-  if (primarySurface) {
+  direct3D_.Reset();
+  if (primarySurface_) {
     if (windowed) {
-      primarySurface->SetClipper(nullptr);
-      clipper.Reset();
+      primarySurface_->SetClipper(nullptr);
+      clipper_.Reset();
     }
-    primarySurface.Reset();
+    primarySurface_.Reset();
   }
-  if (directDraw) {
-    if (!windowed) directDraw->RestoreDisplayMode();
-    directDraw.Reset();
+  if (directDraw_) {
+    if (!windowed) directDraw_->RestoreDisplayMode();
+    directDraw_.Reset();
   }
   DisposableObject::DisposeImpl(disposing);
 }

@@ -53,7 +53,7 @@ class ORVANE_API GraphicDevice : public DisposableObject {
   ~GraphicDevice() override;
 
   // The display adapter's description. Not guarded: it answers after disposal.
-  const std::string& DisplayAdapterName() const noexcept { return deviceName; }
+  const std::string& DisplayAdapterName() const noexcept { return deviceName_; }
 
   // Drawing goes to `destination`, over its whole area, until the next call.
   void SetDestination(const std::shared_ptr<RenderTarget>& destination);
@@ -122,20 +122,20 @@ class ORVANE_API GraphicDevice : public DisposableObject {
   TextureEdges SourceEdges(Rectangle source) const;
   std::uint32_t WaitDecision(std::uint32_t whenIdle, std::uint32_t whenBusy) const;
 
-  ComPtr<IDirectDraw7> directDraw;
-  ComPtr<IDirectDrawSurface7> primarySurface;
-  ComPtr<IDirectDrawClipper> clipper;
-  ComPtr<IDirect3D7> direct3D;
-  ComPtr<IDirect3DDevice7> d3dDevice;
-  std::string deviceName;
-  std::shared_ptr<RenderTargetArray> backBuffers;
-  std::shared_ptr<RenderTarget> currentDest;
-  std::shared_ptr<Texture> currentSrc;
-  std::shared_ptr<Control> currentWindow;
-  std::uint32_t defaultState = 0;
-  std::uint32_t textureState = 0;
-  std::uint32_t monotoneState = 0;
-  bool monotone = false;
+  ComPtr<IDirectDraw7> directDraw_;
+  ComPtr<IDirectDrawSurface7> primarySurface_;
+  ComPtr<IDirectDrawClipper> clipper_;
+  ComPtr<IDirect3D7> direct3D_;
+  ComPtr<IDirect3DDevice7> d3dDevice_;
+  std::string deviceName_;
+  std::shared_ptr<RenderTargetArray> backBuffers_;
+  std::shared_ptr<RenderTarget> currentDest_;
+  std::shared_ptr<Texture> currentSrc_;
+  std::shared_ptr<Control> currentWindow_;
+  std::uint32_t defaultState_ = 0;
+  std::uint32_t textureState_ = 0;
+  std::uint32_t monotoneState_ = 0;
+  bool monotone_ = false;
 };
 
 }  // namespace Orvane

@@ -16,7 +16,7 @@ namespace Orvane {
 
 namespace {
 
-constexpr const char* anotherSource = "Another source still used.";
+constexpr const char* kAnotherSource = "Another source still used.";
 
 D3DTLVERTEX Vertex(PointF at, D3DCOLOR color, D3DCOLOR specular, float tu, float tv) {
   return {at.X, at.Y, 0.0f, 1.0f, color, specular, tu, tv};
@@ -35,16 +35,16 @@ RECT CopyRect(Rectangle bounds, Orvane::Size whole) {
 void GraphicDevice::Fill(const std::shared_ptr<RenderTarget>& obj, Color c) {
   ThrowIfDisposed();
   if (!obj) throw ArgumentNullException("obj");
-  if (obj == currentDest) {
-    ThrowExceptionForHR(d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, c.Packed(), 0.0f, 0));
+  if (obj == currentDest_) {
+    ThrowExceptionForHR(d3dDevice_->Clear(0, nullptr, D3DCLEAR_TARGET, c.Packed(), 0.0f, 0));
     return;
   }
   // Switch to the target only for the clear; a failing switch back
   // replaces the clear's exception.
-  const std::shared_ptr<RenderTarget> previous = currentDest;
+  const std::shared_ptr<RenderTarget> previous = currentDest_;
   SetDestination(obj);
   try {
-    ThrowExceptionForHR(d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, c.Packed(), 0.0f, 0));
+    ThrowExceptionForHR(d3dDevice_->Clear(0, nullptr, D3DCLEAR_TARGET, c.Packed(), 0.0f, 0));
   } catch (...) {
     SetDestination(previous);
     throw;
@@ -52,7 +52,7 @@ void GraphicDevice::Fill(const std::shared_ptr<RenderTarget>& obj, Color c) {
   SetDestination(previous);
 }
 
-void GraphicDevice::Fill(Color c) { Fill(currentDest, c); }
+void GraphicDevice::Fill(Color c) { Fill(currentDest_, c); }
 
 void GraphicDevice::Paint(std::span<const PointF> destination, Color c) {
   PaintVertices(destination, false, c);
@@ -62,10 +62,10 @@ void GraphicDevice::Paint(std::nullptr_t, Color c) { PaintVertices({}, true, c);
 
 void GraphicDevice::PaintVertices(std::span<const PointF> points, bool wholeDestination, Color c) {
   ThrowIfDisposed();
-  if (currentSrc) throw InvalidOperationException(anotherSource);
+  if (currentSrc_) throw InvalidOperationException(kAnotherSource);
 
   D3DCOLOR color = c.Packed();
-  if (monotone) {
+  if (monotone_) {
     const DWORD grey = (DWORD{c.R()} + c.G() + c.B()) / 3;
     color = (DWORD{c.A()} << 24) | (grey << 16) | (grey << 8) | grey;
   }
@@ -76,19 +76,19 @@ void GraphicDevice::PaintVertices(std::span<const PointF> points, bool wholeDest
     n = static_cast<DWORD>(std::min<std::size_t>(points.size(), 4));
     for (DWORD i = 0; i < n; ++i) vertices[i] = Vertex(points[i], color, 0, 0.0f, 0.0f);
   } else {
-    const Orvane::Size size = currentDest->Size();
+    const Orvane::Size size = currentDest_->Size();
     const auto w = static_cast<float>(size.Width);
     const auto h = static_cast<float>(size.Height);
     const PointF corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
     for (DWORD i = 0; i < 4; ++i) vertices[i] = Vertex(corners[i], color, 0, 0.0f, 0.0f);
   }
-  ThrowExceptionForHR(d3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertices, n, 0));
+  ThrowExceptionForHR(d3dDevice_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertices, n, 0));
 }
 
 // The prepared source's texture coordinates of a rectangle in its texels.
 GraphicDevice::TextureEdges GraphicDevice::SourceEdges(Rectangle source) const {
-  if (!currentSrc) throw InvalidOperationException("No source prepared: call PrepareSource first.");
-  const Orvane::Size size = currentSrc->Size();
+  if (!currentSrc_) throw InvalidOperationException("No source prepared: call PrepareSource first.");
+  const Orvane::Size size = currentSrc_->Size();
   if (source == Rectangle::Empty) source = {0, 0, size.Width, size.Height};
   const auto w = static_cast<float>(size.Width);
   const auto h = static_cast<float>(size.Height);
@@ -109,7 +109,7 @@ void GraphicDevice::Render(std::span<const PointF> destination, Rectangle source
       Vertex(destination[2], diffuse, specular, uv.uL, uv.vB),
       Vertex(destination[3], diffuse, specular, uv.uR, uv.vB),
   };
-  ThrowExceptionForHR(d3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertices, 4, 0));
+  ThrowExceptionForHR(d3dDevice_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertices, 4, 0));
 }
 
 void GraphicDevice::Render(std::span<const PointF> destination, Rectangle source, std::uint8_t alpha) {
@@ -139,8 +139,8 @@ void GraphicDevice::RenderBatch(std::span<const PointF> destination, Rectangle s
     v[4] = Vertex(p[3], diffuse, specular, uv.uR, uv.vB);
     v[5] = Vertex(p[2], diffuse, specular, uv.uL, uv.vB);
   }
-  ThrowExceptionForHR(d3dDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices.data(),
-                                               static_cast<DWORD>(vertices.size()), 0));
+  ThrowExceptionForHR(d3dDevice_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices.data(),
+                                                static_cast<DWORD>(vertices.size()), 0));
 }
 
 void GraphicDevice::RenderBatch(std::span<const PointF> destination, Rectangle source, std::uint8_t alpha) {
@@ -150,7 +150,7 @@ void GraphicDevice::RenderBatch(std::span<const PointF> destination, Rectangle s
 // Copies go out without waiting while the primary surface has no blit
 // pending, and with waiting while it has one.
 DWORD GraphicDevice::WaitDecision(DWORD whenIdle, DWORD whenBusy) const {
-  return primarySurface->GetBltStatus(DDGBS_ISBLTDONE) == 0 ? whenIdle : whenBusy;
+  return primarySurface_->GetBltStatus(DDGBS_ISBLTDONE) == 0 ? whenIdle : whenBusy;
 }
 
 void GraphicDevice::Blt(const std::shared_ptr<GraphicObject>& dest, Rectangle destBounds,

@@ -15,7 +15,7 @@ namespace Orvane {
 
 namespace {
 
-constexpr DWORD writeLock = DDLOCK_WAIT | DDLOCK_WRITEONLY;
+constexpr DWORD kWriteLock = DDLOCK_WAIT | DDLOCK_WRITEONLY;
 
 // 32-bit ARGB in the texture store, exactly as large as asked.
 DDSURFACEDESC2 TextureDescription(std::int32_t width, std::int32_t height) {
@@ -51,7 +51,7 @@ std::shared_ptr<RenderTarget> GraphicDevice::CreateRenderTarget(std::int32_t wid
   desc.dwHeight = static_cast<DWORD>(height);
   // Until the wrapper owns it, the local handle releases the surface on failure.
   ComPtr<IDirectDrawSurface7> surface;
-  ThrowExceptionForHR(directDraw->CreateSurface(&desc, surface.put(), nullptr));
+  ThrowExceptionForHR(directDraw_->CreateSurface(&desc, surface.put(), nullptr));
   return std::make_shared<RenderTarget>(std::move(surface), Orvane::Size{width, height}, SurfaceKey{});
 }
 
@@ -59,7 +59,7 @@ std::shared_ptr<Texture> GraphicDevice::CreateTexture(Bitmap& decal, Color color
   ThrowIfDisposed();
   DDSURFACEDESC2 desc = TextureDescription(decal.Width(), decal.Height());
   ComPtr<IDirectDrawSurface7> surface;
-  ThrowExceptionForHR(directDraw->CreateSurface(&desc, surface.put(), nullptr));
+  ThrowExceptionForHR(directDraw_->CreateSurface(&desc, surface.put(), nullptr));
 
   // Only once the surface exists, so a failed creation leaves the bitmap as it was.
   if (colorKey.ToArgb() != 0) decal.MakeTransparent(colorKey);
@@ -67,7 +67,7 @@ std::shared_ptr<Texture> GraphicDevice::CreateTexture(Bitmap& decal, Color color
   BitmapData bits = decal.LockBits(Rectangle{0, 0, decal.Width(), decal.Height()}, ImageLockMode::ReadOnly,
                                    PixelFormat::Format32bppArgb);
   try {
-    ThrowExceptionForHR(surface->Lock(nullptr, &desc, writeLock, nullptr));
+    ThrowExceptionForHR(surface->Lock(nullptr, &desc, kWriteLock, nullptr));
     CopyBitmapRows(bits, desc);
     ThrowExceptionForHR(surface->Unlock(nullptr));
   } catch (...) {
@@ -84,8 +84,8 @@ std::shared_ptr<GDITexture> GraphicDevice::CreateGDITexture(std::int32_t width, 
   ThrowIfDisposed();
   DDSURFACEDESC2 desc = TextureDescription(width, height);
   ComPtr<IDirectDrawSurface7> surface;
-  ThrowExceptionForHR(directDraw->CreateSurface(&desc, surface.put(), nullptr));
-  ThrowExceptionForHR(surface->Lock(nullptr, &desc, writeLock, nullptr));
+  ThrowExceptionForHR(directDraw_->CreateSurface(&desc, surface.put(), nullptr));
+  ThrowExceptionForHR(surface->Lock(nullptr, &desc, kWriteLock, nullptr));
   FillWhite(desc);
   ThrowExceptionForHR(surface->Unlock(nullptr));
   return std::make_shared<GDITexture>(std::move(surface), LockedSize(desc), SurfaceKey{});

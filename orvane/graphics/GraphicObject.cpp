@@ -12,14 +12,14 @@ namespace Orvane {
 
 GraphicObject::GraphicObject(ComPtr<IDirectDrawSurface7>&& ddSurface, Orvane::Size surfaceSize) {
   Guarded([&] {
-    this->ddSurface = std::move(ddSurface);
-    this->surfaceSize = surfaceSize;
+    this->ddSurface_ = std::move(ddSurface);
+    this->surfaceSize_ = surfaceSize;
   });
 }
 
 IDirectDrawSurface7* GraphicObject::GetDDSurface() const {
   ThrowIfDisposed();
-  return ddSurface.Get();
+  return ddSurface_.Get();
 }
 
 namespace {
@@ -53,7 +53,7 @@ Bitmap GraphicObject::CopyToBitmap() const {
 }
 
 void GraphicObject::DisposeImpl(bool disposing) {
-  ddSurface.Reset();
+  ddSurface_.Reset();
   DisposableObject::DisposeImpl(disposing);
 }
 

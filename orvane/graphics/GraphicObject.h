@@ -27,7 +27,7 @@ class ORVANE_API SurfaceKey {
 class ORVANE_API GraphicObject : public DisposableObject {
  public:
   // The size given at construction. Not guarded: it answers after disposal.
-  Orvane::Size Size() const noexcept { return surfaceSize; }
+  Orvane::Size Size() const noexcept { return surfaceSize_; }
 
   // The pixels as they are now, in a new 32-bit ARGB bitmap of the surface's
   // size: a render target's pixels opaque, a texture's with their alpha.
@@ -49,8 +49,8 @@ class ORVANE_API GraphicObject : public DisposableObject {
   friend class GraphicDevice;
   friend struct PlatformAccess;  // the test instrumentation's way in
 
-  ComPtr<IDirectDrawSurface7> ddSurface;
-  Orvane::Size surfaceSize;
+  ComPtr<IDirectDrawSurface7> ddSurface_;
+  Orvane::Size surfaceSize_;
 };
 
 }  // namespace Orvane

@@ -53,6 +53,7 @@ class ORVANE_API JoyCaps {
  private:
   bool Bit(int n) const noexcept { return ((static_cast<std::uint32_t>(Caps_) >> n) & 1u) != 0; }
 
+  // NOLINTBEGIN(readability-identifier-naming): the record's own field names
   std::int32_t JoyID_ = 0;
   std::int32_t Mid_ = 0;
   std::int32_t Pid_ = 0;
@@ -78,6 +79,7 @@ class ORVANE_API JoyCaps {
   std::int32_t MaxButtons_ = 0;
   std::string RegKey_;
   std::string OEMVxD_;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace Orvane

@@ -28,6 +28,7 @@ class ORVANE_API JoyInfo {
   std::int32_t POV() const noexcept { return POV_; }
 
  private:
+  // NOLINTBEGIN(readability-identifier-naming): the record's own field names
   std::int32_t Xpos_ = 0;
   std::int32_t Ypos_ = 0;
   std::int32_t Zpos_ = 0;
@@ -37,6 +38,7 @@ class ORVANE_API JoyInfo {
   std::int32_t Buttons_ = 0;
   std::int32_t ButtonNumber_ = 0;
   std::int32_t POV_ = 0;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace Orvane

@@ -15,13 +15,13 @@ std::vector<JoyCaps> JoystickDevice::GetDevCaps() {
   return {JoyCaps(JOYSTICKID1, first), JoyCaps(JOYSTICKID2, second)};
 }
 
-JoystickDevice::JoystickDevice(const Form* target, const JoyCaps& caps) : caps(caps) {
+JoystickDevice::JoystickDevice(const Form* target, const JoyCaps& caps) : caps_(caps) {
   Guarded([&] {
     if (!target) throw ArgumentNullException("target");
     const HWND window = target->Handle();
-    if (joySetCapture(window, static_cast<UINT>(this->caps.JoyID()), static_cast<UINT>(this->caps.PeriodMin()),
+    if (joySetCapture(window, static_cast<UINT>(this->caps_.JoyID()), static_cast<UINT>(this->caps_.PeriodMin()),
                       FALSE) == JOYERR_NOERROR)
-      captureWindow = window;
+      captureWindow_ = window;
   });
 }
 
@@ -31,15 +31,15 @@ JoyInfo JoystickDevice::GetPos() const noexcept {
   JOYINFOEX info{};
   info.dwSize = sizeof(JOYINFOEX);
   info.dwFlags = JOY_RETURNALL;
-  joyGetPosEx(static_cast<UINT>(caps.JoyID()), &info);
+  joyGetPosEx(static_cast<UINT>(caps_.JoyID()), &info);
   return JoyInfo(info);
 }
 
 void JoystickDevice::DisposeImpl(bool disposing) {
   // A capture ends with its window; the joystick may have been captured to
   // another one since.
-  if (captureWindow && IsWindow(captureWindow)) joyReleaseCapture(static_cast<UINT>(caps.JoyID()));
-  captureWindow = nullptr;
+  if (captureWindow_ && IsWindow(captureWindow_)) joyReleaseCapture(static_cast<UINT>(caps_.JoyID()));
+  captureWindow_ = nullptr;
   DisposableObject::DisposeImpl(disposing);
 }
 

@@ -36,10 +36,10 @@ class ORVANE_API JoystickDevice : public DisposableObject {
   void DisposeImpl(bool disposing) override;
 
  private:
-  JoyCaps caps;
+  JoyCaps caps_;
   // The window the joystick was captured to; null when the capture was
   // refused or has been released.
-  HWND captureWindow = nullptr;
+  HWND captureWindow_ = nullptr;
 };
 
 }  // namespace Orvane

@@ -29,8 +29,8 @@ class ORVANE_API KeyboardDevice {
   // The input target, known by its window's handle: handles are never
   // reused, so a form the host has since destroyed can never pass for the
   // active one.
-  HWND target = nullptr;
-  std::bitset<256> prevKeyState;
+  HWND target_ = nullptr;
+  std::bitset<256> prevKeyState_;
 };
 
 }  // namespace Orvane

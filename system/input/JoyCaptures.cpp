@@ -37,7 +37,7 @@ MMRESULT JoyCaptures::Set(HWND hwnd, UINT id, UINT period, bool changedOnly) {
   if (MMRESULT status = JoyDevices::Instance().Probe(id); status != JOYERR_NOERROR) return status;
   // A period of 0 (or one the device cannot poll that fast) is the shortest
   // period it can: never a busy loop.
-  captures_[id] = {hwnd, std::clamp(period, JoyDevices::PeriodMin, JoyDevices::PeriodMax), changedOnly};
+  captures_[id] = {hwnd, std::clamp(period, JoyDevices::kPeriodMin, JoyDevices::kPeriodMax), changedOnly};
   return JOYERR_NOERROR;
 }
 

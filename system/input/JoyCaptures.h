@@ -27,7 +27,7 @@ class JoyCaptures {
   using WindowCheck = bool (*)(HWND);
   static void SetWindowCheck(WindowCheck isLive) noexcept;
 
-  // id < JoyDevices::Count, hwnd a live window, the joystick present.
+  // id < JoyDevices::kCount, hwnd a live window, the joystick present.
   MMRESULT Set(HWND hwnd, UINT id, UINT period, bool changedOnly);
   MMRESULT Release(UINT id);
   // The capture of that joystick; window is null when there is none.
@@ -40,7 +40,7 @@ class JoyCaptures {
   static bool IsLive(HWND hwnd) noexcept;
 
   std::mutex mutex_;
-  std::array<Capture, JoyDevices::Count> captures_{};
+  std::array<Capture, JoyDevices::kCount> captures_{};
 };
 
 }  // namespace Orvane::System::Input

@@ -12,9 +12,9 @@ namespace Orvane::System::Input {
 
 namespace {
 
-constexpr int MaxAxes = 6;
-constexpr int MaxButtons = 32;
-constexpr UINT AxisMax = 65535;
+constexpr int kMaxAxes = 6;
+constexpr int kMaxButtons = 32;
+constexpr UINT kAxisMax = 65535;
 
 // SDL's signed axis range -32768..32767 onto winmm's 0..65535.
 DWORD AxisPosition(SDL_Joystick* joystick, int axis) {
@@ -131,8 +131,8 @@ MMRESULT JoyDevices::Caps(UINT id, JOYCAPSW& caps) {
   SDL_Joystick* joystick = Open(id, status);
   if (!joystick) return status;
 
-  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, MaxAxes);
-  int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, MaxButtons);
+  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, kMaxAxes);
+  int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, kMaxButtons);
   int hats = std::max(SDL_JoystickNumHats(joystick), 0);
 
   caps = JOYCAPSW{};
@@ -141,24 +141,24 @@ MMRESULT JoyDevices::Caps(UINT id, JOYCAPSW& caps) {
   const char* name = SDL_JoystickName(joystick);
   CopyText(name ? name : "", caps.szPname, MAXPNAMELEN);
   // X and Y are always reported; the others as far as the device has them.
-  UINT* ranges[MaxAxes][2] = {{&caps.wXmin, &caps.wXmax}, {&caps.wYmin, &caps.wYmax},
-                              {&caps.wZmin, &caps.wZmax}, {&caps.wRmin, &caps.wRmax},
-                              {&caps.wUmin, &caps.wUmax}, {&caps.wVmin, &caps.wVmax}};
+  UINT* ranges[kMaxAxes][2] = {{&caps.wXmin, &caps.wXmax}, {&caps.wYmin, &caps.wYmax},
+                               {&caps.wZmin, &caps.wZmax}, {&caps.wRmin, &caps.wRmax},
+                               {&caps.wUmin, &caps.wUmax}, {&caps.wVmin, &caps.wVmax}};
   for (int a = 0; a < std::max(axes, 2); ++a) {
     *ranges[a][0] = 0;
-    *ranges[a][1] = AxisMax;
+    *ranges[a][1] = kAxisMax;
   }
   caps.wNumButtons = static_cast<UINT>(buttons);
-  caps.wPeriodMin = PeriodMin;
-  caps.wPeriodMax = PeriodMax;
-  const UINT axisFlags[MaxAxes] = {0, 0, JOYCAPS_HASZ, JOYCAPS_HASR, JOYCAPS_HASU, JOYCAPS_HASV};
+  caps.wPeriodMin = kPeriodMin;
+  caps.wPeriodMax = kPeriodMax;
+  const UINT axisFlags[kMaxAxes] = {0, 0, JOYCAPS_HASZ, JOYCAPS_HASR, JOYCAPS_HASU, JOYCAPS_HASV};
   for (int a = 0; a < axes; ++a) caps.wCaps |= axisFlags[a];
   // The first hat is the point-of-view control; its eight positions come
   // as angles in hundredths of a degree.
   if (hats > 0) caps.wCaps |= JOYCAPS_HASPOV | JOYCAPS_POVCTS;
-  caps.wMaxAxes = MaxAxes;
+  caps.wMaxAxes = kMaxAxes;
   caps.wNumAxes = static_cast<UINT>(axes);
-  caps.wMaxButtons = MaxButtons;
+  caps.wMaxButtons = kMaxButtons;
   CopyText("SDL", caps.szRegKey, MAXPNAMELEN);
   const char* path = SDL_JoystickPath(joystick);
   CopyText(path ? path : "", caps.szOEMVxD, MAX_JOYSTICKOEMVXDNAME);
@@ -171,16 +171,16 @@ MMRESULT JoyDevices::Position(UINT id, JOYINFOEX& info) {
   SDL_Joystick* joystick = Open(id, status);
   if (!joystick) return status;
 
-  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, MaxAxes);
-  const DWORD axisFlags[MaxAxes] = {JOY_RETURNX, JOY_RETURNY, JOY_RETURNZ,
-                                    JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
-  DWORD* fields[MaxAxes] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
-                            &info.dwRpos, &info.dwUpos, &info.dwVpos};
+  int axes = std::clamp(SDL_JoystickNumAxes(joystick), 0, kMaxAxes);
+  const DWORD axisFlags[kMaxAxes] = {JOY_RETURNX, JOY_RETURNY, JOY_RETURNZ,
+                                     JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
+  DWORD* fields[kMaxAxes] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
+                             &info.dwRpos, &info.dwUpos, &info.dwVpos};
   for (int a = 0; a < axes; ++a)
     if (info.dwFlags & axisFlags[a]) *fields[a] = AxisPosition(joystick, a);
 
   if (info.dwFlags & JOY_RETURNBUTTONS) {
-    int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, MaxButtons);
+    int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, kMaxButtons);
     DWORD bits = 0;
     for (int b = 0; b < buttons; ++b)
       if (SDL_JoystickGetButton(joystick, b)) bits |= DWORD{1} << b;

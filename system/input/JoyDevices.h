@@ -20,14 +20,14 @@ namespace Orvane::System::Input {
 class JoyDevices {
  public:
   // Joystick numbers served, present or not.
-  static constexpr UINT Count = 16;
+  static constexpr UINT kCount = 16;
   // The polling period range a capture is clamped to, in milliseconds.
-  static constexpr UINT PeriodMin = 10;
-  static constexpr UINT PeriodMax = 1000;
+  static constexpr UINT kPeriodMin = 10;
+  static constexpr UINT kPeriodMax = 1000;
 
   static JoyDevices& Instance();
 
-  // JOYERR_UNPLUGGED when no joystick has that number (id < Count), or
+  // JOYERR_UNPLUGGED when no joystick has that number (id < kCount), or
   // MMSYSERR_NODRIVER when SDL's joystick subsystem cannot start.
   MMRESULT Caps(UINT id, JOYCAPSW& caps);
   // Fills the members dwFlags asks for.
@@ -60,7 +60,7 @@ class JoyDevices {
   std::mutex mutex_;
   // Joysticks are looked up again by instance id at each use, so a restart
   // of SDL never leaves us a stale pointer.
-  std::array<Slot, Count> slots_{};
+  std::array<Slot, kCount> slots_{};
 };
 
 }  // namespace Orvane::System::Input

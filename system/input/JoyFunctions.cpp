@@ -40,11 +40,11 @@ MMRESULT Call(const char* function, Describe&& describe, Body&& body) noexcept {
   return result;
 }
 
-bool InRange(UINT_PTR id) { return id < Input::JoyDevices::Count; }
+bool InRange(UINT_PTR id) { return id < Input::JoyDevices::kCount; }
 
 }  // namespace
 
-UINT joyGetNumDevs() { return Input::JoyDevices::Count; }
+UINT joyGetNumDevs() { return Input::JoyDevices::kCount; }
 
 MMRESULT joyGetDevCapsW(UINT_PTR uJoyID, JOYCAPSW* pjc, UINT cbjc) {
   return Call(

@@ -91,7 +91,7 @@ constexpr Table BuildTable() {
   return t;
 }
 
-constexpr Table byScancode = BuildTable();
+constexpr Table kByScancode = BuildTable();
 
 // The keypad's keys with Num Lock off.
 constexpr Table BuildNavigationTable() {
@@ -111,15 +111,15 @@ constexpr Table BuildNavigationTable() {
   return t;
 }
 
-constexpr Table keypadNavigation = BuildNavigationTable();
+constexpr Table kKeypadNavigation = BuildNavigationTable();
 
 }  // namespace
 
 std::uint8_t KeyboardMap::VirtualKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) noexcept {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<std::uint8_t>('A' + (keycode - SDLK_a));
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
-  if (!(modifiers & KMOD_NUM) && keypadNavigation[scancode]) return keypadNavigation[scancode];
-  return byScancode[scancode];
+  if (!(modifiers & KMOD_NUM) && kKeypadNavigation[scancode]) return kKeypadNavigation[scancode];
+  return kByScancode[scancode];
 }
 
 std::uint8_t KeyboardMap::SideNeutral(std::uint8_t vk) noexcept {

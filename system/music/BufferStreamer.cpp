@@ -12,8 +12,8 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr std::uint32_t FrameBytes = 4;
-constexpr auto PollInterval = std::chrono::milliseconds(5);
+constexpr std::uint32_t kFrameBytes = 4;
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 // Fill passes of every running streamer, for WaitForAll: how many it has
 // made, and how many a waiter wants it to have made.
@@ -42,17 +42,17 @@ Registry& registry() {
 BufferStreamer::BufferStreamer(ComPtr<IDirectSoundBuffer> buffer, std::uint32_t bufferBytes,
                                std::uint32_t sampleRate, Producer producer)
     : buffer_(std::move(buffer)),
-      bufferBytes_(bufferBytes - bufferBytes % FrameBytes),
-      leadBytes_(std::min<std::uint64_t>(std::uint64_t{sampleRate} * FrameBytes * LeadMilliseconds / 1000,
+      bufferBytes_(bufferBytes - bufferBytes % kFrameBytes),
+      leadBytes_(std::min<std::uint64_t>(std::uint64_t{sampleRate} * kFrameBytes * kLeadMilliseconds / 1000,
                                          bufferBytes_ / 2) /
-                 FrameBytes * FrameBytes),
+                 kFrameBytes * kFrameBytes),
       producer_(std::move(producer)) {
   if (!buffer_ || leadBytes_ == 0) Com::Fail(E_INVALIDARG);
   Write(0, bufferBytes_, false);
   DWORD play = 0, write = 0;
   Com::Check(buffer_->GetCurrentPosition(&play, &write));
-  lastPlay_ = (play - play % FrameBytes) % bufferBytes_;
-  writeOffset_ = (write - write % FrameBytes) % bufferBytes_;
+  lastPlay_ = (play - play % kFrameBytes) % bufferBytes_;
+  writeOffset_ = (write - write % kFrameBytes) % bufferBytes_;
   written_ = (writeOffset_ + bufferBytes_ - lastPlay_) % bufferBytes_;
   Com::Check(buffer_->Play(0, 0, DSBPLAY_LOOPING));
   {
@@ -122,15 +122,15 @@ void BufferStreamer::Run() {
     }
     registry().changed.notify_all();
     lock.lock();
-    wake_.wait_for(lock, PollInterval, [this] { return stopping_ || Wanted(); });
+    wake_.wait_for(lock, kPollInterval, [this] { return stopping_ || Wanted(); });
   }
 }
 
 void BufferStreamer::Fill() {
   DWORD play = 0, write = 0;
   if (FAILED(buffer_->GetCurrentPosition(&play, &write))) return;
-  play = (play - play % FrameBytes) % bufferBytes_;
-  write = (write - write % FrameBytes) % bufferBytes_;
+  play = (play - play % kFrameBytes) % bufferBytes_;
+  write = (write - write % kFrameBytes) % bufferBytes_;
 
   std::uint32_t advanced = (play + bufferBytes_ - lastPlay_) % bufferBytes_;
   if (advanced > 0) {
@@ -159,7 +159,7 @@ void BufferStreamer::Write(std::uint32_t offset, std::uint32_t bytes, bool rende
   for (auto [region, size] : {std::pair{first, firstBytes}, std::pair{second, secondBytes}}) {
     if (!region || size == 0) continue;
     if (render)
-      producer_(static_cast<std::int16_t*>(region), size / FrameBytes);
+      producer_(static_cast<std::int16_t*>(region), size / kFrameBytes);
     else
       std::memset(region, 0, size);
   }

@@ -21,7 +21,7 @@ class BufferStreamer {
   using Producer = std::function<void(std::int16_t* out, std::uint32_t frames)>;
 
   // How far ahead of the play cursor the buffer is kept filled.
-  static constexpr std::uint32_t LeadMilliseconds = 100;
+  static constexpr std::uint32_t kLeadMilliseconds = 100;
 
   // Clears the buffer, starts it playing looped and starts the thread.
   // Throws Com::StatusError when the buffer refuses.

@@ -12,10 +12,10 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr DWORD PortParamsSize = sizeof(DMUS_PORTPARAMS);
+constexpr DWORD kPortParamsSize = sizeof(DMUS_PORTPARAMS);
 // The later form of the record adds dwFeatures, which no port here uses.
-constexpr DWORD PortParams8Size = sizeof(DMUS_PORTPARAMS) + 4;
-constexpr DWORD SampleRates[] = {11025, 22050, 44100, 48000};
+constexpr DWORD kPortParams8Size = sizeof(DMUS_PORTPARAMS) + 4;
+constexpr DWORD kSampleRates[] = {11025, 22050, 44100, 48000};
 
 std::string Describe(const GUID& g) {
   char text[40];
@@ -58,7 +58,7 @@ Resolved Resolve(const PortDescription& port, DMUS_PORTPARAMS& params) {
     r.synth.voices = params.dwVoices;
   }
   if (valid & DMUS_PORTPARAMS_SAMPLERATE) {
-    if (std::find(std::begin(SampleRates), std::end(SampleRates), params.dwSampleRate) == std::end(SampleRates))
+    if (std::find(std::begin(kSampleRates), std::end(kSampleRates), params.dwSampleRate) == std::end(kSampleRates))
       adjust(params.dwSampleRate, 44100);
     r.synth.sampleRate = params.dwSampleRate;
   }
@@ -100,7 +100,7 @@ HRESULT DirectMusicDevice::CreatePort(REFCLSID portGuid, DMUS_PORTPARAMS* params
         if (!port || !params) Com::Fail(E_POINTER);
         *port = nullptr;
         if (outer) Com::Fail(CLASS_E_NOAGGREGATION);
-        if (params->dwSize != PortParamsSize && params->dwSize != PortParams8Size) Com::Fail(E_INVALIDARG);
+        if (params->dwSize != kPortParamsSize && params->dwSize != kPortParams8Size) Com::Fail(E_INVALIDARG);
         auto ports = PortCatalog::Ports();
         std::optional<PortDescription> chosen;
         if (portGuid == GUID_NULL) {

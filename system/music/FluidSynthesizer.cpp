@@ -17,8 +17,8 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr std::uint32_t ChunkFrames = 1024;
-constexpr int DrumChannel = 9;
+constexpr std::uint32_t kChunkFrames = 1024;
+constexpr int kDrumChannel = 9;
 
 // Once a process: FluidSynth's warnings and chatter (on stderr by default)
 // are silenced, only its errors stay; and one small synthesizer is made and
@@ -55,7 +55,7 @@ std::int16_t ToSample(float value, float gain) noexcept {
 }  // namespace
 
 FluidSynthesizer::FluidSynthesizer(const Settings& settings)
-    : channels_(16 * std::max<std::uint32_t>(settings.channelGroups, 1)), left_(ChunkFrames), right_(ChunkFrames) {
+    : channels_(16 * std::max<std::uint32_t>(settings.channelGroups, 1)), left_(kChunkFrames), right_(kChunkFrames) {
   PrepareFluidSynth();
   settings_ = new_fluid_settings();
   if (!settings_) Com::Fail(E_OUTOFMEMORY);
@@ -73,7 +73,7 @@ FluidSynthesizer::FluidSynthesizer(const Settings& settings)
     Com::Fail(DMUS_E_DRIVER_FAILED);
   }
   // Channel 10 of every channel group plays percussion, as in General MIDI.
-  for (std::uint32_t ch = DrumChannel; ch < channels_; ch += 16)
+  for (std::uint32_t ch = kDrumChannel; ch < channels_; ch += 16)
     fluid_synth_set_channel_type(synth_, static_cast<int>(ch), CHANNEL_TYPE_DRUM);
 }
 
@@ -135,7 +135,7 @@ void FluidSynthesizer::Apply(const SynthBlock& block, const SynthMessage& m) {
 
 void FluidSynthesizer::Synthesize(std::int16_t* out, std::uint32_t frames, float gain) {
   while (frames > 0) {
-    std::uint32_t n = std::min(frames, ChunkFrames);
+    std::uint32_t n = std::min(frames, kChunkFrames);
     fluid_synth_write_float(synth_, static_cast<int>(n), left_.data(), 0, 1, right_.data(), 0, 1);
     for (std::uint32_t i = 0; i < n; ++i) {
       out[2 * i] = ToSample(left_[i], gain);

@@ -42,7 +42,7 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path, Loader::FileIdentity& i
   } closer{fd};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Com::Fail(DMUS_E_LOADER_FAILEDOPEN);
-  if (static_cast<std::uintmax_t>(info.st_size) > Loader::MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
+  if (static_cast<std::uintmax_t>(info.st_size) > Loader::kMaxFileBytes) Com::Fail(E_OUTOFMEMORY);
   identity = IdentityOf(info);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
@@ -80,7 +80,7 @@ HRESULT Loader::GetObject(DMUS_OBJECTDESC* desc, REFIID riid, void** ppv) {
 
     if (desc->dwValidData & DMUS_OBJ_MEMORY) {
       if (!desc->pbMemData || desc->llMemLength <= 0) Com::Fail(E_INVALIDARG);
-      if (static_cast<std::uintmax_t>(desc->llMemLength) > MaxFileBytes) Com::Fail(E_OUTOFMEMORY);
+      if (static_cast<std::uintmax_t>(desc->llMemLength) > kMaxFileBytes) Com::Fail(E_OUTOFMEMORY);
       auto sequence = StandardMidiFile::Parse({desc->pbMemData, static_cast<std::size_t>(desc->llMemLength)});
       ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(new Segment(sequence, *desc));
       return segment->QueryInterface(riid, ppv);
@@ -106,7 +106,7 @@ HRESULT Loader::GetObject(DMUS_OBJECTDESC* desc, REFIID riid, void** ppv) {
     auto* made = new Segment(sequence, *desc);
     ComPtr<IDirectMusicObject> segment = ComPtr<IDirectMusicObject>::Attach(made);
     Com::Check(segment->QueryInterface(riid, ppv));
-    Trim(KeptUnused - 1);  // the new one, once let go, makes KeptUnused
+    Trim(kKeptUnused - 1);  // the new one, once let go, makes kKeptUnused
     cache_.push_back({desc->guidClass, identity, std::move(segment), made});
     return S_OK;
   });

@@ -5,7 +5,7 @@
 // are cached by the file's identity (device, inode, size, modification
 // time): asking again for the same file gives the same object, and a file
 // rewritten since is read again. Past the segments in use elsewhere, the
-// cache keeps at most KeptUnused others, the most recently asked for
+// cache keeps at most kKeptUnused others, the most recently asked for
 // (counted when a file is read).
 #include <sys/types.h>
 
@@ -23,10 +23,10 @@ namespace Orvane::System::Music {
 class Loader final : public Com::ComObject<IDirectMusicLoader> {
  public:
   // Larger files are refused (E_OUTOFMEMORY) rather than read.
-  static constexpr std::uintmax_t MaxFileBytes = 16u << 20;
+  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
   // Segments nobody else holds that the cache keeps for a later request.
-  static constexpr std::size_t KeptUnused = 8;
-  static_assert(KeptUnused > 0, "room for the file just read once it is let go");
+  static constexpr std::size_t kKeptUnused = 8;
+  static_assert(kKeptUnused > 0, "room for the file just read once it is let go");
 
   // What tells one file from another, and a file from itself rewritten.
   struct FileIdentity {

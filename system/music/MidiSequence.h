@@ -10,20 +10,20 @@
 namespace Orvane::System::Music {
 
 // Music-time units per quarter note.
-inline constexpr std::int32_t PulsesPerQuarter = 768;
+inline constexpr std::int32_t kPulsesPerQuarter = 768;
 // Microseconds per quarter note at 120 per minute.
-inline constexpr std::uint32_t DefaultMicrosecondsPerQuarter = 500'000;
+inline constexpr std::uint32_t kDefaultMicrosecondsPerQuarter = 500'000;
 
 struct MidiEvent {
   // Kinds of event besides the channel messages (status 0x80 to 0xEF).
-  static constexpr std::uint8_t Sysex = 0xF0;
-  static constexpr std::uint8_t Tempo = 0xFF;
+  static constexpr std::uint8_t kSysex = 0xF0;
+  static constexpr std::uint8_t kTempo = 0xFF;
 
   std::int32_t time = 0;     // music time from the start of the sequence
-  std::uint8_t status = 0;   // channel message status, Sysex or Tempo
+  std::uint8_t status = 0;   // channel message status, kSysex or kTempo
   std::uint8_t data1 = 0;
   std::uint8_t data2 = 0;
-  std::uint32_t value = 0;   // Tempo: microseconds per quarter; Sysex: index into sysex
+  std::uint32_t value = 0;   // kTempo: microseconds per quarter; kSysex: index into sysex
 
   bool IsChannelMessage() const noexcept { return status >= 0x80 && status < 0xF0; }
   std::uint8_t Command() const noexcept { return status & 0xF0; }

@@ -12,10 +12,10 @@ namespace Orvane::System::Music {
 namespace {
 
 // PChannel blocks a performance accepts: PChannels up to 2^16.
-constexpr DWORD MaxPChannelBlocks = 4096;
+constexpr DWORD kMaxPChannelBlocks = 4096;
 
 // The tempo of a performance before any segment sets one: 120 per minute.
-constexpr TempoClock BaseTempo{};
+constexpr TempoClock kBaseTempo{};
 
 Segment& OurSegment(IDirectMusicSegment* segment) {
   if (!segment) Com::Fail(E_POINTER);
@@ -135,7 +135,7 @@ HRESULT Performance::AssignPChannelBlock(DWORD block, IDirectMusicPort* port, DW
       [&] {
         RequireInit();
         if (!port) Com::Fail(E_POINTER);
-        if (!Find(port) || block >= MaxPChannelBlocks) Com::Fail(E_INVALIDARG);
+        if (!Find(port) || block >= kMaxPChannelBlocks) Com::Fail(E_INVALIDARG);
         DWORD groups = 0;
         Com::Check(port->GetNumChannelGroups(&groups));
         if (group == 0 || group > groups) Com::Fail(E_INVALIDARG);
@@ -183,7 +183,7 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
       "IDirectMusicPerformance::ReferenceToMusicTime", [&] { return std::to_string(referenceTime); },
       [&] {
         if (!musicTime) Com::Fail(E_POINTER);
-        *musicTime = TempoClock::SaturateToMusicTime(BaseTempo.MusicAt(referenceTime));
+        *musicTime = TempoClock::SaturateToMusicTime(kBaseTempo.MusicAt(referenceTime));
         return S_OK;
       });
 }
@@ -191,7 +191,7 @@ HRESULT Performance::ReferenceToMusicTime(REFERENCE_TIME referenceTime, MUSIC_TI
 HRESULT Performance::MusicToReferenceTime(MUSIC_TIME musicTime, REFERENCE_TIME* referenceTime) {
   return Entry("IDirectMusicPerformance::MusicToReferenceTime", [&] {
     if (!referenceTime) Com::Fail(E_POINTER);
-    *referenceTime = BaseTempo.ReferenceAt(musicTime);
+    *referenceTime = kBaseTempo.ReferenceAt(musicTime);
     return S_OK;
   });
 }

@@ -10,9 +10,9 @@ namespace Orvane::System::Music {
 namespace {
 
 // Our own identifiers for the ports that are not the standard synthesizer.
-constexpr GUID ExternalOutputGuid{0x6f72760e, 0x0301, 0x4d55, {0x8e, 0x10, 0x4d, 0x49, 0x44, 0x49, 0x4f, 0x31}};
-constexpr GUID ExternalInputGuid{0x6f72760e, 0x0302, 0x4d55, {0x8e, 0x10, 0x4d, 0x49, 0x44, 0x49, 0x49, 0x31}};
-constexpr GUID SecondSynthesizerGuid{0x6f72760e, 0x0303, 0x4d55, {0x8e, 0x10, 0x53, 0x79, 0x6e, 0x74, 0x68, 0x32}};
+constexpr GUID kExternalOutputGuid{0x6f72760e, 0x0301, 0x4d55, {0x8e, 0x10, 0x4d, 0x49, 0x44, 0x49, 0x4f, 0x31}};
+constexpr GUID kExternalInputGuid{0x6f72760e, 0x0302, 0x4d55, {0x8e, 0x10, 0x4d, 0x49, 0x44, 0x49, 0x49, 0x31}};
+constexpr GUID kSecondSynthesizerGuid{0x6f72760e, 0x0303, 0x4d55, {0x8e, 0x10, 0x53, 0x79, 0x6e, 0x74, 0x68, 0x32}};
 
 struct State {
   std::mutex mutex;
@@ -63,7 +63,7 @@ void PortCatalog::SetPortsForTesting(std::vector<PortDescription> ports) {
 
 PortDescription PortCatalog::ExternalOutput() {
   PortDescription port;
-  port.guid = ExternalOutputGuid;
+  port.guid = kExternalOutputGuid;
   port.flags = DMUS_PC_EXTERNAL | DMUS_PC_SHAREABLE;
   port.type = DMUS_PORT_WINMM_DRIVER;
   port.description = u"MIDI Output [External]";
@@ -86,7 +86,7 @@ std::vector<PortDescription> PortCatalog::Standard() { return {ExternalOutput(),
 
 std::vector<PortDescription> PortCatalog::NoneFlagged() {
   PortDescription input = ExternalOutput();
-  input.guid = ExternalInputGuid;
+  input.guid = kExternalInputGuid;
   input.portClass = DMUS_PC_INPUTCLASS;
   input.description = u"MIDI Input [External]";
   return {ExternalOutput(), input};
@@ -94,7 +94,7 @@ std::vector<PortDescription> PortCatalog::NoneFlagged() {
 
 std::vector<PortDescription> PortCatalog::SeveralFlagged() {
   PortDescription second = Synthesizer();
-  second.guid = SecondSynthesizerGuid;
+  second.guid = kSecondSynthesizerGuid;
   second.description = u"Second Software Synthesizer (FluidSynth)";
   return {ExternalOutput(), Synthesizer(), second};
 }

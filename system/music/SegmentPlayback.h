@@ -21,7 +21,7 @@ struct PlaybackSettings {
 };
 
 struct SegmentPlayback {
-  static constexpr std::uint32_t Infinite = 0xFFFFFFFF;
+  static constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 
   SegmentPlayback(std::shared_ptr<const MidiSequence> s, PlaybackSettings p, bool isSecondary, std::int64_t start)
       : sequence(std::move(s)), settings(p), secondary(isSecondary), startMusic(start) {}

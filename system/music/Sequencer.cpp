@@ -8,21 +8,21 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t TicksPerSecond = 10'000'000;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // Steps one Render call may take; a pathological file (a loop one pulse long
 // at an absurd tempo) continues in the next block instead of stalling.
-constexpr int StepBudget = 100'000;
+constexpr int kStepBudget = 100'000;
 
-constexpr std::uint8_t ControlChange = 0xB0;
-constexpr std::uint8_t NoteOff = 0x80;
-constexpr std::uint8_t NoteOn = 0x90;
-constexpr std::uint8_t ProgramChange = 0xC0;
-constexpr std::uint8_t ChannelPressure = 0xD0;
-constexpr std::uint8_t PitchBend = 0xE0;
-constexpr std::uint8_t SustainPedal = 64;
+constexpr std::uint8_t kControlChange = 0xB0;
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr std::uint8_t kChannelPressure = 0xD0;
+constexpr std::uint8_t kPitchBend = 0xE0;
+constexpr std::uint8_t kSustainPedal = 64;
 // Controllers 120 to 127 are channel-mode messages, not state to restore.
-constexpr std::uint8_t FirstModeMessage = 120;
+constexpr std::uint8_t kFirstModeMessage = 120;
 
 std::size_t FirstEventAt(const MidiSequence& sequence, std::int32_t time) {
   auto it = std::lower_bound(sequence.events.begin(), sequence.events.end(), time,
@@ -135,9 +135,9 @@ void Sequencer::Render(PortId port, std::uint32_t frames, SynthBlock& out) {
   pending_.clear();
   const std::int64_t blockStart = frames_;
   const std::int64_t blockEnd = frames_ + frames;
-  for (int budget = StepBudget; budget > 0; --budget) {
+  for (int budget = kStepBudget; budget > 0; --budget) {
     SegmentPlayback* earliest = nullptr;
-    std::int64_t time = Never;
+    std::int64_t time = kNever;
     for (auto& p : playbacks_) {
       std::int64_t t = NextTime(*p);
       if (t < time) {
@@ -155,7 +155,7 @@ void Sequencer::Render(PortId port, std::uint32_t frames, SynthBlock& out) {
 }
 
 std::int64_t Sequencer::ReferenceNowLocked() const {
-  return referenceOrigin_ + frames_ * TicksPerSecond / sampleRate_;
+  return referenceOrigin_ + frames_ * kTicksPerSecond / sampleRate_;
 }
 
 std::int64_t Sequencer::FrameAt(std::int64_t music) const {
@@ -163,15 +163,15 @@ std::int64_t Sequencer::FrameAt(std::int64_t music) const {
   std::int64_t fromOrigin, scaled;
   if (__builtin_sub_overflow(reference, referenceOrigin_, &fromOrigin) ||
       __builtin_mul_overflow(fromOrigin, std::int64_t{sampleRate_}, &scaled))
-    return reference < referenceOrigin_ ? std::numeric_limits<std::int64_t>::min() : Never;
+    return reference < referenceOrigin_ ? std::numeric_limits<std::int64_t>::min() : kNever;
   // Rounded up: the first frame at or after the time.
-  std::int64_t frame = scaled / TicksPerSecond;
-  if (scaled % TicksPerSecond > 0) ++frame;
+  std::int64_t frame = scaled / kTicksPerSecond;
+  if (scaled % kTicksPerSecond > 0) ++frame;
   return frame;
 }
 
 std::int64_t Sequencer::NextTime(const SegmentPlayback& p) const {
-  if (p.finished) return Never;
+  if (p.finished) return kNever;
   if (!p.started) return std::min(p.startMusic, p.stopAt);
   const auto& events = p.sequence->events;
   std::int64_t segmentTime = p.Boundary();
@@ -205,7 +205,7 @@ void Sequencer::Step(SegmentPlayback& p, std::int64_t time, std::uint32_t frame,
     p.offset += p.LoopEnd() - p.LoopStart();
     p.cursor = p.LoopStart();
     p.next = FirstEventAt(*p.sequence, p.cursor);
-    if (p.repeatsLeft != SegmentPlayback::Infinite) --p.repeatsLeft;
+    if (p.repeatsLeft != SegmentPlayback::kInfinite) --p.repeatsLeft;
     Chase(p, p.cursor, p.offset + p.cursor, frame, out);
     return;
   }
@@ -232,7 +232,7 @@ void Sequencer::Start(SegmentPlayback& p, std::uint32_t frame, SynthBlock& out) 
 void Sequencer::Chase(SegmentPlayback& p, std::int32_t target, std::int64_t music, std::uint32_t frame,
                       SynthBlock& out) {
   struct ChannelState {
-    std::array<std::int16_t, FirstModeMessage> controllers;
+    std::array<std::int16_t, kFirstModeMessage> controllers;
     std::int16_t program = -1;
     std::int16_t pressure = -1;
     std::int32_t bend = -1;
@@ -243,35 +243,35 @@ void Sequencer::Chase(SegmentPlayback& p, std::int32_t target, std::int64_t musi
   const auto& events = p.sequence->events;
   for (std::size_t i = 0; i < events.size() && events[i].time < target; ++i) {
     const MidiEvent& e = events[i];
-    if (e.status == MidiEvent::Sysex) {
+    if (e.status == MidiEvent::kSysex) {
       EmitEvent(p, e, frame, out);
       continue;
     }
-    if (e.status == MidiEvent::Tempo) {
+    if (e.status == MidiEvent::kTempo) {
       tempo = e.value;
       continue;
     }
     ChannelState& c = channels[e.Channel()];
     switch (e.Command()) {
-      case ControlChange:
-        if (e.data1 < FirstModeMessage) c.controllers[e.data1] = e.data2;
+      case kControlChange:
+        if (e.data1 < kFirstModeMessage) c.controllers[e.data1] = e.data2;
         break;
-      case ProgramChange: c.program = e.data1; break;
-      case ChannelPressure: c.pressure = e.data1; break;
-      case PitchBend: c.bend = e.data1 | (e.data2 << 7); break;
+      case kProgramChange: c.program = e.data1; break;
+      case kChannelPressure: c.pressure = e.data1; break;
+      case kPitchBend: c.bend = e.data1 | (e.data2 << 7); break;
       default: break;
     }
   }
   for (std::uint8_t ch = 0; ch < 16; ++ch) {
     const ChannelState& c = channels[ch];
     auto status = [ch](std::uint8_t command) { return static_cast<std::uint8_t>(command | ch); };
-    for (std::uint8_t cc = 0; cc < FirstModeMessage; ++cc)
-      if (c.controllers[cc] >= 0) Emit(frame, status(ControlChange), cc, static_cast<std::uint8_t>(c.controllers[cc]), out.messages);
-    if (c.program >= 0) Emit(frame, status(ProgramChange), static_cast<std::uint8_t>(c.program), 0, out.messages);
+    for (std::uint8_t cc = 0; cc < kFirstModeMessage; ++cc)
+      if (c.controllers[cc] >= 0) Emit(frame, status(kControlChange), cc, static_cast<std::uint8_t>(c.controllers[cc]), out.messages);
+    if (c.program >= 0) Emit(frame, status(kProgramChange), static_cast<std::uint8_t>(c.program), 0, out.messages);
     if (c.bend >= 0)
-      Emit(frame, status(PitchBend), static_cast<std::uint8_t>(c.bend & 0x7F), static_cast<std::uint8_t>(c.bend >> 7),
+      Emit(frame, status(kPitchBend), static_cast<std::uint8_t>(c.bend & 0x7F), static_cast<std::uint8_t>(c.bend >> 7),
            out.messages);
-    if (c.pressure >= 0) Emit(frame, status(ChannelPressure), static_cast<std::uint8_t>(c.pressure), 0, out.messages);
+    if (c.pressure >= 0) Emit(frame, status(kChannelPressure), static_cast<std::uint8_t>(c.pressure), 0, out.messages);
   }
   if (tempo && !p.secondary) tempo_.ChangeTempo(music, tempo);
 }
@@ -287,8 +287,8 @@ void Sequencer::Silence(SegmentPlayback& p, std::uint32_t frame, std::vector<Syn
     auto& notes = p.notesOn[ch];
     if (notes.none()) continue;
     for (std::uint8_t key = 0; key < 128; ++key)
-      if (notes.test(key)) Emit(frame, static_cast<std::uint8_t>(NoteOff | ch), key, 0, out);
-    Emit(frame, static_cast<std::uint8_t>(ControlChange | ch), SustainPedal, 0, out);
+      if (notes.test(key)) Emit(frame, static_cast<std::uint8_t>(kNoteOff | ch), key, 0, out);
+    Emit(frame, static_cast<std::uint8_t>(kControlChange | ch), kSustainPedal, 0, out);
     notes.reset();
   }
 }
@@ -310,22 +310,22 @@ void Sequencer::Emit(std::uint32_t frame, std::uint8_t status, std::uint8_t data
 }
 
 void Sequencer::EmitEvent(SegmentPlayback& p, const MidiEvent& event, std::uint32_t frame, SynthBlock& out) {
-  if (event.status == MidiEvent::Tempo) {
+  if (event.status == MidiEvent::kTempo) {
     if (!p.secondary) tempo_.ChangeTempo(p.offset + event.time, event.value);
     return;
   }
-  if (event.status == MidiEvent::Sysex) {
+  if (event.status == MidiEvent::kSysex) {
     if (!SegmentChannels()) return;
     const auto& body = p.sequence->sysex[event.value];
-    SynthMessage message{frame, 0, MidiEvent::Sysex, 0, 0, static_cast<std::uint32_t>(out.sysex.size()),
+    SynthMessage message{frame, 0, MidiEvent::kSysex, 0, 0, static_cast<std::uint32_t>(out.sysex.size()),
                          static_cast<std::uint32_t>(body.size())};
     out.sysex.insert(out.sysex.end(), body.begin(), body.end());
     out.messages.push_back(message);
     return;
   }
   auto& notes = p.notesOn[event.Channel()];
-  if (event.Command() == NoteOn) notes.set(event.data1);
-  if (event.Command() == NoteOff) notes.reset(event.data1);
+  if (event.Command() == kNoteOn) notes.set(event.data1);
+  if (event.Command() == kNoteOff) notes.reset(event.data1);
   Emit(frame, event.status, event.data1, event.data2, out.messages);
 }
 

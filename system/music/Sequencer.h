@@ -26,7 +26,7 @@ namespace Orvane::System::Music {
 class Sequencer {
  public:
   using PortId = const void*;
-  static constexpr std::uint32_t DefaultSampleRate = 44100;
+  static constexpr std::uint32_t kDefaultSampleRate = 44100;
 
   struct StartTime {
     std::int64_t value = 0;  // 0: now
@@ -94,7 +94,7 @@ class Sequencer {
   mutable std::mutex mutex_;
   PortId clock_ = nullptr;
   std::map<std::uint32_t, Assignment> blocks_;
-  std::uint32_t sampleRate_ = DefaultSampleRate;
+  std::uint32_t sampleRate_ = kDefaultSampleRate;
   std::int64_t referenceOrigin_ = 0;  // reference time at frame 0
   std::int64_t frames_ = 0;           // frames the clock port has rendered
   TempoClock tempo_;

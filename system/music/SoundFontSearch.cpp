@@ -45,7 +45,7 @@ SoundFontSearch::Found SoundFontSearch::Find() {
     std::lock_guard lock(state().mutex);
     if (!state().chosen.empty()) return {state().chosen, true};
   }
-  const char* variable = std::getenv(EnvironmentVariable);
+  const char* variable = std::getenv(kEnvironmentVariable);
   if (variable && *variable) return {variable, true};
   for (const auto& path : Candidates()) {
     std::error_code error;

@@ -18,7 +18,7 @@ class SoundFontSearch {
     bool chosen = false;  // named by the program or the environment
   };
 
-  static constexpr const char* EnvironmentVariable = "ORVANE_SOUNDFONT";
+  static constexpr const char* kEnvironmentVariable = "ORVANE_SOUNDFONT";
 
   // The SoundFont every synthesizer loads from now on; "" returns to the
   // environment and the standard paths. Synthesizers that already loaded

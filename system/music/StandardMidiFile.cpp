@@ -73,7 +73,7 @@ class TickConverter {
       if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || perFrame == 0) Invalid();
       smpte_ = true;
       // Music time runs at 120 per minute: 1536 units a second.
-      numerator_ = 2 * PulsesPerQuarter;
+      numerator_ = 2 * kPulsesPerQuarter;
       denominator_ = perFrame * static_cast<std::uint64_t>(fps);
       if (fps == 29) {
         numerator_ *= 1001;
@@ -81,7 +81,7 @@ class TickConverter {
       }
     } else {
       if (division == 0) Invalid();
-      numerator_ = PulsesPerQuarter;
+      numerator_ = kPulsesPerQuarter;
       denominator_ = division;
     }
   }
@@ -96,7 +96,7 @@ class TickConverter {
 
   // Beyond this many ticks no time fits a music time; keeps the products above
   // far from overflowing.
-  static constexpr std::uint64_t TickLimit = std::uint64_t{1} << 40;
+  static constexpr std::uint64_t kTickLimit = std::uint64_t{1} << 40;
 
  private:
   bool smpte_ = false;
@@ -120,7 +120,7 @@ class TrackParser {
     std::uint8_t runningStatus = 0;
     while (!reader.AtEnd()) {
       tick += reader.VariableLength();
-      if (tick > TickConverter::TickLimit) Invalid();
+      if (tick > TickConverter::kTickLimit) Invalid();
       std::uint8_t lead = reader.Byte();
       if (lead == 0xFF) {
         // Meta events and sysex cancel running status.
@@ -161,7 +161,7 @@ class TrackParser {
   void Tempo(std::uint64_t tick, std::span<const std::uint8_t> data) {
     std::uint32_t perQuarter = (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
     if (perQuarter == 0) return;  // no tempo to speak of; keep the current one
-    out_.events.push_back({ticks_.MusicTime(tick), MidiEvent::Tempo, 0, 0, perQuarter});
+    out_.events.push_back({ticks_.MusicTime(tick), MidiEvent::kTempo, 0, 0, perQuarter});
   }
 
   void Sysex(std::uint64_t tick, std::span<const std::uint8_t> body) {
@@ -169,7 +169,7 @@ class TrackParser {
     if (body.empty()) return;
     auto index = static_cast<std::uint32_t>(out_.sysex.size());
     out_.sysex.emplace_back(body.begin(), body.end());
-    out_.events.push_back({ticks_.MusicTime(tick), MidiEvent::Sysex, 0, 0, index});
+    out_.events.push_back({ticks_.MusicTime(tick), MidiEvent::kSysex, 0, 0, index});
   }
 
   const TickConverter& ticks_;

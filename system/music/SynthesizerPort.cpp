@@ -6,8 +6,8 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr WORD Channels = 2;
-constexpr WORD BitsPerSample = 16;
+constexpr WORD kChannels = 2;
+constexpr WORD kBitsPerSample = 16;
 
 // Master volume, hundredths of a decibel, as a linear gain.
 float Gain(std::int32_t volume) noexcept {
@@ -129,17 +129,17 @@ void SynthesizerPort::ReleaseResources() noexcept {
 WAVEFORMATEX SynthesizerPort::Format() const noexcept {
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = Channels;
+  format.nChannels = kChannels;
   format.nSamplesPerSec = sampleRate_;
-  format.nBlockAlign = Channels * BitsPerSample / 8;
+  format.nBlockAlign = kChannels * kBitsPerSample / 8;
   format.nAvgBytesPerSec = sampleRate_ * format.nBlockAlign;
-  format.wBitsPerSample = BitsPerSample;
+  format.wBitsPerSample = kBitsPerSample;
   format.cbSize = 0;
   return format;
 }
 
 std::uint32_t SynthesizerPort::BufferBytes() const noexcept {
-  return sampleRate_ * Format().nBlockAlign * BufferMilliseconds / 1000;
+  return sampleRate_ * Format().nBlockAlign * kBufferMilliseconds / 1000;
 }
 
 void SynthesizerPort::StartStreaming() {

@@ -23,7 +23,7 @@ namespace Orvane::System::Music {
 class SynthesizerPort final : public Com::ComObject<IDirectMusicPort, ISynthesizerLink> {
  public:
   // The buffer the port asks for holds this much sound.
-  static constexpr std::uint32_t BufferMilliseconds = 1000;
+  static constexpr std::uint32_t kBufferMilliseconds = 1000;
 
   SynthesizerPort(PortDescription description, const FluidSynthesizer::Settings& settings,
                   ComPtr<IDirectSound> directSound);

@@ -7,11 +7,11 @@ namespace Orvane::System::Music {
 
 namespace {
 
-constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // The sign a saturated result takes.
-std::int64_t Saturated(bool negative) noexcept { return negative ? Min : Max; }
+std::int64_t Saturated(bool negative) noexcept { return negative ? kMin : kMax; }
 
 std::int64_t AddSaturating(std::int64_t a, std::int64_t b) noexcept {
   std::int64_t sum;
@@ -41,17 +41,17 @@ std::int64_t Difference(std::int64_t a, std::int64_t b) noexcept {
 }  // namespace
 
 // A quarter note is perQuarter microseconds, 10 * perQuarter reference ticks,
-// and PulsesPerQuarter music-time units.
+// and kPulsesPerQuarter music-time units.
 std::int64_t TempoClock::MusicAt(std::int64_t referenceTime) const noexcept {
   std::int64_t delta = Difference(referenceTime, anchorReference_);
-  if (delta == Max || delta == Min) return delta;
-  return AddSaturating(anchorMusic_, Scale(delta, PulsesPerQuarter, std::int64_t{perQuarter_} * 10, false));
+  if (delta == kMax || delta == kMin) return delta;
+  return AddSaturating(anchorMusic_, Scale(delta, kPulsesPerQuarter, std::int64_t{perQuarter_} * 10, false));
 }
 
 std::int64_t TempoClock::ReferenceAt(std::int64_t musicTime) const noexcept {
   std::int64_t delta = Difference(musicTime, anchorMusic_);
-  if (delta == Max || delta == Min) return delta;
-  return AddSaturating(anchorReference_, Scale(delta, std::int64_t{perQuarter_} * 10, PulsesPerQuarter, true));
+  if (delta == kMax || delta == kMin) return delta;
+  return AddSaturating(anchorReference_, Scale(delta, std::int64_t{perQuarter_} * 10, kPulsesPerQuarter, true));
 }
 
 void TempoClock::ChangeTempo(std::int64_t musicTime, std::uint32_t microsecondsPerQuarter) noexcept {

@@ -24,7 +24,7 @@ class TempoClock {
  private:
   std::int64_t anchorReference_ = 0;
   std::int64_t anchorMusic_ = 0;
-  std::uint32_t perQuarter_ = DefaultMicrosecondsPerQuarter;
+  std::uint32_t perQuarter_ = kDefaultMicrosecondsPerQuarter;
 };
 
 }  // namespace Orvane::System::Music

@@ -28,21 +28,21 @@ namespace fs = std::filesystem;
 using Orvane::Bitmap;
 using Orvane::Color;
 
-constexpr int SamplesPerFrame = 44100 / 60;
+constexpr int kSamplesPerFrame = 44100 / 60;
 // How many frames each effect sounds: laser.wav lasts 0.18 s, explosion.wav
 // 0.7 s, pickup.wav 0.25 s (rounded up to whole frames).
-constexpr int LaserFrames = 11;
-constexpr int ExplosionFrames = 42;
-constexpr int PickupFrames = 15;
+constexpr int kLaserFrames = 11;
+constexpr int kExplosionFrames = 42;
+constexpr int kPickupFrames = 15;
 // Music is heard a tenth of a second after its start (the synthesizer and
 // the streaming player work that far ahead of the mix).
-constexpr int MusicLatencyFrames = 6;
+constexpr int kMusicLatencyFrames = 6;
 
 // The ship's rules: it starts at (320, 400) and flies 240 pixels a second,
 // 4 pixels a frame.
-constexpr int ShipStartX = 320;
-constexpr int ShipY = 400;
-constexpr int ShipStep = 4;
+constexpr int kShipStartX = 320;
+constexpr int kShipY = 400;
+constexpr int kShipStep = 4;
 
 struct Event {
   int frame;
@@ -58,8 +58,8 @@ struct Mix {
   // The loudest sample of one game frame.
   int Peak(int frame) const {
     int peak = 0;
-    const std::size_t begin = static_cast<std::size_t>(frame) * SamplesPerFrame * 2;
-    for (std::size_t i = begin; i < begin + SamplesPerFrame * 2 && i < samples.size(); ++i)
+    const std::size_t begin = static_cast<std::size_t>(frame) * kSamplesPerFrame * 2;
+    for (std::size_t i = begin; i < begin + kSamplesPerFrame * 2 && i < samples.size(); ++i)
       peak = std::max(peak, std::abs(int{samples[i]}));
     return peak;
   }
@@ -177,20 +177,20 @@ class DemoTest : public testing::Test {
   // Where the script has flown the ship by frame `frame` (inclusive): the
   // script's moves, 4 pixels a frame.
   static int ShipX(int frame) {
-    int x = ShipStartX;
-    for (int f = 0; f <= frame; ++f) x += ShipStep * static_cast<int>(Demo::Script::At(f).moveX);
+    int x = kShipStartX;
+    for (int f = 0; f <= frame; ++f) x += kShipStep * static_cast<int>(Demo::Script::At(f).moveX);
     return x;
   }
 
   // Frames in which a laser sounds, from the script's shots.
   static bool LaserRings(int frame) {
-    return std::any_of(Demo::Script::Shots.begin(), Demo::Script::Shots.end(),
-                       [&](int s) { return frame >= s && frame < s + LaserFrames; });
+    return std::any_of(Demo::Script::kShots.begin(), Demo::Script::kShots.end(),
+                       [&](int s) { return frame >= s && frame < s + kLaserFrames; });
   }
 
   // Frames with music: from the pause on (the pause piece, then the play
   // track to the end).
-  static bool MusicRings(int frame) { return frame >= Demo::Script::Pauses[0]; }
+  static bool MusicRings(int frame) { return frame >= Demo::Script::kPauses[0]; }
 
   static inline fs::path* out = nullptr;
   static inline int status = -1;
@@ -200,7 +200,7 @@ TEST_F(DemoTest, PrintsWhereItsOutputIs) {
   const std::string output = Output();
   for (const char* file : {"frame-0060.png", "frame-0150.png", "frame-0240.png", "frame-0359.png", "demo.wav"})
     EXPECT_NE(output.find((*out / file).string()), std::string::npos) << file << " in:\n" << output;
-  for (int frame : {60, 150, 240, Demo::Script::Length - 1}) EXPECT_TRUE(fs::exists(Picture(frame))) << frame;
+  for (int frame : {60, 150, 240, Demo::Script::kLength - 1}) EXPECT_TRUE(fs::exists(Picture(frame))) << frame;
 }
 
 // The ship picture, magenta background keyed out, appears texel for texel
@@ -214,7 +214,7 @@ TEST_F(DemoTest, ShipIsWhereTheScriptFlewIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE("frame " + std::to_string(c.frame));
     const Bitmap frame(Picture(c.frame).string());
-    const int left = ShipX(c.frame) - ship.Width() / 2, top = ShipY - ship.Height() / 2;
+    const int left = ShipX(c.frame) - ship.Width() / 2, top = kShipY - ship.Height() / 2;
     int compared = 0, matching = 0;
     for (int y = 0; y < ship.Height(); ++y)
       for (int x = 0; x < ship.Width(); ++x) {
@@ -231,7 +231,7 @@ TEST_F(DemoTest, ShipIsWhereTheScriptFlewIt) {
   }
   // And not where it started.
   const Bitmap frame60(Picture(60).string());
-  EXPECT_FALSE(Close(frame60.GetPixel(ShipStartX, ShipY), ship.GetPixel(24, 24), 10));
+  EXPECT_FALSE(Close(frame60.GetPixel(kShipStartX, kShipY), ship.GetPixel(24, 24), 10));
 }
 
 // The status line (score, lives, volumes, frame time) is text painted on a
@@ -260,7 +260,7 @@ TEST_F(DemoTest, MixIsTheWholeRun) {
   EXPECT_EQ(mix.channels, 2);
   EXPECT_EQ(mix.rate, 44100);
   EXPECT_EQ(mix.bits, 16);
-  EXPECT_EQ(mix.samples.size(), std::size_t{2} * SamplesPerFrame * Demo::Script::Length);
+  EXPECT_EQ(mix.samples.size(), std::size_t{2} * kSamplesPerFrame * Demo::Script::kLength);
 }
 
 // Every press of fire in the script shoots (they are further apart than the
@@ -269,12 +269,12 @@ TEST_F(DemoTest, EveryShotIsHeardAtItsFrame) {
   std::vector<int> logged;
   for (const Event& e : ReadEvents(*out / "events.txt"))
     if (e.kind == "shot") logged.push_back(e.frame);
-  EXPECT_EQ(logged, std::vector<int>(Demo::Script::Shots.begin(), Demo::Script::Shots.end()));
+  EXPECT_EQ(logged, std::vector<int>(Demo::Script::kShots.begin(), Demo::Script::kShots.end()));
 
   const Mix mix = ReadWav(*out / "demo.wav");
-  for (int shot : Demo::Script::Shots) EXPECT_GT(mix.Peak(shot), 1000) << "shot at frame " << shot;
+  for (int shot : Demo::Script::kShots) EXPECT_GT(mix.Peak(shot), 1000) << "shot at frame " << shot;
   // Nothing sounds before the first shot.
-  for (int frame = 0; frame < Demo::Script::Shots.front(); ++frame) ASSERT_EQ(mix.Peak(frame), 0) << frame;
+  for (int frame = 0; frame < Demo::Script::kShots.front(); ++frame) ASSERT_EQ(mix.Peak(frame), 0) << frame;
 }
 
 // Between the lasers: loud while an explosion rings, silent otherwise (the
@@ -284,7 +284,7 @@ TEST_F(DemoTest, ExplosionsAreHeardAndTheRestIsQuiet) {
   const Mix mix = ReadWav(*out / "demo.wav");
   auto rings = [&](int frame) {
     return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-      const int length = e.kind == "pickup" ? PickupFrames : e.kind == "shot" ? 0 : ExplosionFrames;
+      const int length = e.kind == "pickup" ? kPickupFrames : e.kind == "shot" ? 0 : kExplosionFrames;
       return frame >= e.frame && frame <= e.frame + length;
     });
   };
@@ -302,7 +302,7 @@ TEST_F(DemoTest, ExplosionsAreHeardAndTheRestIsQuiet) {
   EXPECT_GT(explosionsHeard, 0);
 
   int quiet = 0;
-  for (int frame = 0; frame < Demo::Script::Length; ++frame) {
+  for (int frame = 0; frame < Demo::Script::kLength; ++frame) {
     if (LaserRings(frame) || rings(frame) || MusicRings(frame)) continue;
     EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
     ++quiet;
@@ -315,16 +315,16 @@ TEST_F(DemoTest, ExplosionsAreHeardAndTheRestIsQuiet) {
 // the pause.
 TEST_F(DemoTest, PauseMusicPlaysWhilePaused) {
   const Mix mix = ReadWav(*out / "demo.wav");
-  const int heard = Demo::Script::Pauses[0] + MusicLatencyFrames;
-  for (int frame = heard; frame < Demo::Script::Pauses[1]; ++frame) EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
-  for (int frame = heard - 8; frame < Demo::Script::Pauses[0]; ++frame) EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
+  const int heard = Demo::Script::kPauses[0] + kMusicLatencyFrames;
+  for (int frame = heard; frame < Demo::Script::kPauses[1]; ++frame) EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
+  for (int frame = heard - 8; frame < Demo::Script::kPauses[0]; ++frame) EXPECT_EQ(mix.Peak(frame), 0) << "frame " << frame;
 }
 
 // When play goes on after the pause, the streamed play track takes over:
 // every frame from then to the end is heard.
 TEST_F(DemoTest, ThePlayTrackPlaysOnceThePauseEnds) {
   const Mix mix = ReadWav(*out / "demo.wav");
-  for (int frame = Demo::Script::Pauses[1] + MusicLatencyFrames; frame < Demo::Script::Length; ++frame)
+  for (int frame = Demo::Script::kPauses[1] + kMusicLatencyFrames; frame < Demo::Script::kLength; ++frame)
     EXPECT_GT(mix.Peak(frame), 300) << "frame " << frame;
 }
 

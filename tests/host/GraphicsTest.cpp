@@ -85,7 +85,7 @@ Bitmap Filled(int w, int h, Color c) {
   return b;
 }
 
-const Color paint = Color::FromArgb(0xFF, 0x12, 0x34, 0x56);
+const Color kPaint = Color::FromArgb(0xFF, 0x12, 0x34, 0x56);
 
 }  // namespace
 
@@ -93,12 +93,12 @@ TEST(GraphicsOnDeviceContext, FilledPixelsTakeTheColourWithAlphaZeroAndOthersKee
   for (bool bottomUp : {false, true}) {
     MemoryDc dc(12, 9, 32, bottomUp);
     auto g = Graphics::FromHdc(dc.Hdc());
-    g->FillRectangle(paint, Rectangle{2, 3, 5, 4});
+    g->FillRectangle(kPaint, Rectangle{2, 3, 5, 4});
     for (int y = 0; y < dc.Height(); ++y)
       for (int x = 0; x < dc.Width(); ++x) {
         const bool inside = x >= 2 && x < 7 && y >= 3 && y < 7;
         if (inside)
-          EXPECT_EQ(dc.Pixel(x, y), paint.Packed() & 0x00FFFFFF) << x << "," << y << " bottomUp " << bottomUp;
+          EXPECT_EQ(dc.Pixel(x, y), kPaint.Packed() & 0x00FFFFFF) << x << "," << y << " bottomUp " << bottomUp;
         else
           EXPECT_TRUE(dc.Untouched(x, y)) << x << "," << y << " bottomUp " << bottomUp;
       }
@@ -109,11 +109,11 @@ TEST(GraphicsOnDeviceContext, FilledPixelsTakeTheColourWithAlphaZeroAndOthersKee
 TEST(GraphicsOnDeviceContext, ShapesAreAliasedWithLinesCoveringTheirEndPixels) {
   MemoryDc dc(20, 16, 32);
   auto g = Graphics::FromHdc(dc.Hdc());
-  g->DrawLine(paint, 2, 1, 10, 1);
-  g->DrawRectangle(paint, Rectangle{3, 4, 6, 5});
-  g->FillEllipse(paint, Rectangle{12, 4, 8, 8});
+  g->DrawLine(kPaint, 2, 1, 10, 1);
+  g->DrawRectangle(kPaint, Rectangle{3, 4, 6, 5});
+  g->FillEllipse(kPaint, Rectangle{12, 4, 8, 8});
 
-  const std::uint32_t painted = paint.Packed() & 0x00FFFFFF;
+  const std::uint32_t painted = kPaint.Packed() & 0x00FFFFFF;
   int ellipse = 0;
   for (int y = 0; y < dc.Height(); ++y)
     for (int x = 0; x < dc.Width(); ++x) {
@@ -158,11 +158,11 @@ TEST(GraphicsOnDeviceContext, TranslucentColourBlendsOverTheOldColour) {
 TEST(GraphicsOnDeviceContext, SixteenBitSurfacesGetR5G6B5) {
   MemoryDc dc(8, 4, 16);
   auto g = Graphics::FromHdc(dc.Hdc());
-  g->FillRectangle(paint, Rectangle{1, 1, 3, 2});
+  g->FillRectangle(kPaint, Rectangle{1, 1, 3, 2});
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) {
       if (x >= 1 && x < 4 && y >= 1 && y < 3)
-        EXPECT_EQ(dc.Pixel(x, y), Rgb565(paint));
+        EXPECT_EQ(dc.Pixel(x, y), Rgb565(kPaint));
       else
         EXPECT_TRUE(dc.Untouched(x, y));
     }
@@ -175,11 +175,11 @@ TEST(GraphicsOnDeviceContext, SixteenBitSurfacesGetR5G6B5) {
 TEST(GraphicsOnDeviceContext, TextPaintsWholePixelsOnly) {
   MemoryDc dc(120, 40, 32);
   auto g = Graphics::FromHdc(dc.Hdc());
-  g->DrawString("Hello", Font("DejaVu Sans", 14), paint, PointF{4, 4});
+  g->DrawString("Hello", Font("DejaVu Sans", 14), kPaint, PointF{4, 4});
   int painted = 0;
   for (int y = 0; y < dc.Height(); ++y)
     for (int x = 0; x < dc.Width(); ++x) {
-      if (dc.Pixel(x, y) == (paint.Packed() & 0x00FFFFFF))
+      if (dc.Pixel(x, y) == (kPaint.Packed() & 0x00FFFFFF))
         ++painted;
       else
         EXPECT_TRUE(dc.Untouched(x, y)) << x << "," << y;
@@ -217,14 +217,14 @@ TEST(GraphicsOnDeviceContext, GetHdcGivesBackTheDeviceContext) {
   auto g = Graphics::FromHdc(dc.Hdc());
   HDC hdc = g->GetHdc();
   EXPECT_EQ(hdc, dc.Hdc());
-  EXPECT_THROW(g->FillRectangle(paint, Rectangle{0, 0, 1, 1}), InvalidOperationException);
+  EXPECT_THROW(g->FillRectangle(kPaint, Rectangle{0, 0, 1, 1}), InvalidOperationException);
   EXPECT_THROW(g->GetHdc(), InvalidOperationException);
   MemoryDc other(4, 4, 32);
   EXPECT_THROW(g->ReleaseHdc(other.Hdc()), ArgumentException);
   g->ReleaseHdc(hdc);
   EXPECT_THROW(g->ReleaseHdc(hdc), ArgumentException);
-  g->FillRectangle(paint, Rectangle{0, 0, 1, 1});
-  EXPECT_EQ(dc.Pixel(0, 0), paint.Packed() & 0x00FFFFFF);
+  g->FillRectangle(kPaint, Rectangle{0, 0, 1, 1});
+  EXPECT_EQ(dc.Pixel(0, 0), kPaint.Packed() & 0x00FFFFFF);
 }
 
 TEST(GraphicsOnDeviceContext, BadDeviceContextsAreRefused) {
@@ -250,15 +250,15 @@ TEST(Graphics, DisposedGraphicsRaisesAndNeverTouchesTheMemoryAgain) {
   Font font("DejaVu Sans", 10);
   const std::function<void()> operations[] = {
       [&] { g->Clear(Color::Red); },
-      [&] { g->FillRectangle(paint, Rectangle{0, 0, 2, 2}); },
-      [&] { g->FillRectangle(paint, RectangleF{0, 0, 2, 2}); },
-      [&] { g->DrawRectangle(paint, Rectangle{0, 0, 2, 2}); },
-      [&] { g->DrawLine(paint, 0, 0, 3, 3); },
-      [&] { g->FillEllipse(paint, Rectangle{0, 0, 4, 4}); },
+      [&] { g->FillRectangle(kPaint, Rectangle{0, 0, 2, 2}); },
+      [&] { g->FillRectangle(kPaint, RectangleF{0, 0, 2, 2}); },
+      [&] { g->DrawRectangle(kPaint, Rectangle{0, 0, 2, 2}); },
+      [&] { g->DrawLine(kPaint, 0, 0, 3, 3); },
+      [&] { g->FillEllipse(kPaint, Rectangle{0, 0, 4, 4}); },
       [&] { g->DrawImage(picture, 0, 0); },
       [&] { g->DrawImage(picture, Rectangle{0, 0, 3, 3}); },
-      [&] { g->DrawString("x", font, paint, PointF{0, 0}); },
-      [&] { g->DrawString("x", font, paint, RectangleF{0, 0, 5, 5}); },
+      [&] { g->DrawString("x", font, kPaint, PointF{0, 0}); },
+      [&] { g->DrawString("x", font, kPaint, RectangleF{0, 0, 5, 5}); },
       [&] { g->MeasureString("x", font); },
       [&] { g->GetHdc(); },
       [&] { g->ReleaseHdc(nullptr); },
@@ -271,16 +271,16 @@ TEST(Graphics, CoordinatesMustBeFinite) {
   Bitmap b(4, 4);
   auto g = Graphics::FromImage(b);
   const float nan = std::nanf(""), inf = INFINITY;
-  EXPECT_THROW(g->FillRectangle(paint, RectangleF{nan, 0, 1, 1}), ArgumentOutOfRangeException);
-  EXPECT_THROW(g->FillEllipse(paint, RectangleF{0, 0, inf, 1}), ArgumentOutOfRangeException);
-  EXPECT_THROW(g->DrawLine(paint, 0, 0, 1e30f, 1), ArgumentOutOfRangeException);
-  EXPECT_THROW(g->DrawRectangle(paint, Rectangle{INT32_MIN, 0, 2, 2}), ArgumentOutOfRangeException);
-  EXPECT_THROW(g->DrawString("x", Font("DejaVu Sans", 9), paint, PointF{0, nan}), ArgumentOutOfRangeException);
-  EXPECT_THROW(Pen(paint, -1), ArgumentException);
-  EXPECT_THROW(Pen(paint, nan), ArgumentException);
+  EXPECT_THROW(g->FillRectangle(kPaint, RectangleF{nan, 0, 1, 1}), ArgumentOutOfRangeException);
+  EXPECT_THROW(g->FillEllipse(kPaint, RectangleF{0, 0, inf, 1}), ArgumentOutOfRangeException);
+  EXPECT_THROW(g->DrawLine(kPaint, 0, 0, 1e30f, 1), ArgumentOutOfRangeException);
+  EXPECT_THROW(g->DrawRectangle(kPaint, Rectangle{INT32_MIN, 0, 2, 2}), ArgumentOutOfRangeException);
+  EXPECT_THROW(g->DrawString("x", Font("DejaVu Sans", 9), kPaint, PointF{0, nan}), ArgumentOutOfRangeException);
+  EXPECT_THROW(Pen(kPaint, -1), ArgumentException);
+  EXPECT_THROW(Pen(kPaint, nan), ArgumentException);
   // Far off the target but finite: nothing to paint.
-  g->FillRectangle(paint, Rectangle{-100000, -100000, 50, 50});
-  g->FillEllipse(paint, Rectangle{3, 3, 0, 5});
+  g->FillRectangle(kPaint, Rectangle{-100000, -100000, 50, 50});
+  g->FillEllipse(kPaint, Rectangle{3, 3, 0, 5});
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(b.GetPixel(x, y), Color::Empty);
 }
@@ -288,11 +288,11 @@ TEST(Graphics, CoordinatesMustBeFinite) {
 TEST(GraphicsOnBitmap, OpaqueFillIsExactAndTranslucentFillBlendsStraightAlpha) {
   Bitmap b = Filled(6, 4, Color::FromArgb(0x80, 0x00, 0x00, 0xFF));
   auto g = Graphics::FromImage(b);
-  g->FillRectangle(paint, Rectangle{0, 0, 2, 4});
+  g->FillRectangle(kPaint, Rectangle{0, 0, 2, 4});
   const Color red = Color::FromArgb(0x80, 0xFF, 0x00, 0x00);
   g->FillRectangle(red, Rectangle{2, 0, 2, 4});
   for (int y = 0; y < 4; ++y) {
-    EXPECT_EQ(b.GetPixel(1, y), paint);
+    EXPECT_EQ(b.GetPixel(1, y), kPaint);
     // Straight source-over: alpha 0.5 + 0.5 * 0.5; colour weighted by alpha.
     const double sa = 128 / 255.0, da = 128 / 255.0, oa = sa + da * (1 - sa);
     const Color expected = Color::FromArgb(static_cast<std::uint8_t>(std::lround(oa * 255)),
@@ -408,14 +408,14 @@ TEST(GraphicsOnBitmap, DeviceContextOfABitmapIsItsPixels) {
   {
     // GDI painting through the bitmap's device context: alpha byte 0.
     auto gdi = Graphics::FromHdc(hdc);
-    gdi->FillRectangle(paint, Rectangle{1, 1, 2, 1});
+    gdi->FillRectangle(kPaint, Rectangle{1, 1, 2, 1});
   }
   const std::uint8_t written[4] = {0x01, 0x02, 0x03, 0x04};
   std::memcpy(hdc->bits + 2 * hdc->pitch + 3 * 4, written, 4);
   g->ReleaseHdc(hdc);
 
-  EXPECT_EQ(b.GetPixel(1, 1), Color::FromArgb(0, paint));
-  EXPECT_EQ(b.GetPixel(2, 1), Color::FromArgb(0, paint));
+  EXPECT_EQ(b.GetPixel(1, 1), Color::FromArgb(0, kPaint));
+  EXPECT_EQ(b.GetPixel(2, 1), Color::FromArgb(0, kPaint));
   EXPECT_EQ(b.GetPixel(0, 1), Color::White);
   EXPECT_EQ(b.GetPixel(3, 2).Packed(), 0x04030201u);
 
@@ -433,7 +433,7 @@ TEST(GraphicsOnBitmap, LockedBitmapCannotBePaintedOrDrawn) {
   sprite.UnlockBits(data);
 
   data = b.LockBits({0, 0, 4, 4}, ImageLockMode::ReadWrite, PixelFormat::Format32bppArgb);
-  EXPECT_THROW(g->FillRectangle(paint, Rectangle{0, 0, 1, 1}), InvalidOperationException);
+  EXPECT_THROW(g->FillRectangle(kPaint, Rectangle{0, 0, 1, 1}), InvalidOperationException);
   EXPECT_THROW(Graphics::FromImage(b), InvalidOperationException);
   b.UnlockBits(data);
 }
@@ -442,12 +442,12 @@ TEST(GraphicsOnBitmap, GraphicsOutlivingItsBitmapStaysSafe) {
   auto b = std::make_unique<Bitmap>(8, 8);
   auto g = Graphics::FromImage(*b);
   b.reset();
-  g->FillRectangle(paint, Rectangle{0, 0, 8, 8});
+  g->FillRectangle(kPaint, Rectangle{0, 0, 8, 8});
   // The pixels it kept alive hold what was painted.
   HDC hdc = g->GetHdc();
   std::uint32_t corner;
   std::memcpy(&corner, hdc->bits + 7 * hdc->pitch + 7 * 4, 4);
-  EXPECT_EQ(corner, paint.Packed());
+  EXPECT_EQ(corner, kPaint.Packed());
   g->ReleaseHdc(hdc);
   g->DrawString("still here", Font("DejaVu Sans", 8), Color::Black, PointF{0, 0});
 }

@@ -33,12 +33,12 @@ class Holder : public DisposableObject {
  public:
   explicit Holder(int failAt = 0) {
     Guarded([&] {
-      Acquire(baseToken, 1, failAt);
+      Acquire(baseToken_, 1, failAt);
     });
   }
   ~Holder() override { EndOfLife(); }
   void Use() { ThrowIfDisposed(); }
-  ITestToken* BaseToken() const { return baseToken.Get(); }
+  ITestToken* BaseToken() const { return baseToken_.Get(); }
 
  protected:
   static void Acquire(ComPtr<ITestToken>& field, int step, int failAt) {
@@ -46,45 +46,45 @@ class Holder : public DisposableObject {
     field = ComPtr<ITestToken>::Attach(new TestToken);
   }
   void DisposeImpl(bool disposing) override {
-    if (baseToken) {
+    if (baseToken_) {
       releaseLog.push_back(disposing ? "base:explicit" : "base:end-of-life");
-      baseToken.Reset();
+      baseToken_.Reset();
     }
     DisposableObject::DisposeImpl(disposing);
   }
 
  private:
-  ComPtr<ITestToken> baseToken;
+  ComPtr<ITestToken> baseToken_;
 };
 
 class DerivedHolder final : public Holder {
  public:
   explicit DerivedHolder(int failAt = 0) : Holder(failAt == 1 ? 1 : 0) {
     Guarded([&] {
-      Acquire(first, 2, failAt);
-      Acquire(second, 3, failAt);
+      Acquire(first_, 2, failAt);
+      Acquire(second_, 3, failAt);
     });
   }
   ~DerivedHolder() override { EndOfLife(); }
-  ITestToken* First() const { return first.Get(); }
-  ITestToken* Second() const { return second.Get(); }
+  ITestToken* First() const { return first_.Get(); }
+  ITestToken* Second() const { return second_.Get(); }
 
  protected:
   void DisposeImpl(bool disposing) override {
-    if (second) {
+    if (second_) {
       releaseLog.push_back("second");
-      second.Reset();
+      second_.Reset();
     }
-    if (first) {
+    if (first_) {
       releaseLog.push_back("first");
-      first.Reset();
+      first_.Reset();
     }
     Holder::DisposeImpl(disposing);
   }
 
  private:
-  ComPtr<ITestToken> first;
-  ComPtr<ITestToken> second;
+  ComPtr<ITestToken> first_;
+  ComPtr<ITestToken> second_;
 };
 
 class DisposableObjectTest : public testing::Test {
@@ -158,18 +158,18 @@ TEST_F(DisposableObjectTest, FailingConstructorHandsBackThatStepsErrorAndRelease
 // destructor.
 class FlakyRelease final : public DisposableObject {
  public:
-  explicit FlakyRelease(int& runs) : runs(runs) {}
+  explicit FlakyRelease(int& runs) : runs_(runs) {}
   ~FlakyRelease() override { EndOfLife(); }
 
  protected:
   void DisposeImpl(bool disposing) override {
-    if (++runs == 1) throw IOException();
+    if (++runs_ == 1) throw IOException();
     releaseLog.push_back(disposing ? "explicit" : "end-of-life");
     DisposableObject::DisposeImpl(disposing);
   }
 
  private:
-  int& runs;
+  int& runs_;
 };
 
 TEST_F(DisposableObjectTest, AReleaseThatRaisesLeavesTheObjectLiveForItsEndOfLife) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string replacement = "\xEF\xBF\xBD";
+const std::string kReplacement = "\xEF\xBF\xBD";
 
 // Units and bytes spelled out in hexadecimal, for the failure messages.
 std::string Spelled(std::u16string_view units) {
@@ -116,11 +116,11 @@ TEST(Utf16ToUtf8, PairsJoinAndUnpairedSurrogatesBecomeReplacements) {
       {u"\uD7FF\uE000\uFFFF", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", true},
       {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
       {u"caf\u00E9 \U0001F3AE", "caf\xC3\xA9 \xF0\x9F\x8E\xAE", true},
-      {u"a\xD800", "a" + replacement, false},                            // a high one at the end
-      {u"\xDC00" "b", replacement + "b", false},                         // a low one alone
-      {u"\xDC00\xD800", replacement + replacement, false},               // the wrong way round
-      {u"\xD800\xD800\xDC00", replacement + "\xF0\x90\x80\x80", false},  // a high one, then a pair
-      {u"\xDBFF" "x", replacement + "x", false},
+      {u"a\xD800", "a" + kReplacement, false},                            // a high one at the end
+      {u"\xDC00" "b", kReplacement + "b", false},                         // a low one alone
+      {u"\xDC00\xD800", kReplacement + kReplacement, false},              // the wrong way round
+      {u"\xD800\xD800\xDC00", kReplacement + "\xF0\x90\x80\x80", false},  // a high one, then a pair
+      {u"\xDBFF" "x", kReplacement + "x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Spelled(Utf16ToUtf8(c.utf16)), Spelled(c.utf8)) << Spelled(c.utf16);
@@ -135,7 +135,7 @@ TEST(Windows1252ToUtf8, TheBlockFrom0x80To0x9FIsTheCodePagesAndItsGapsAreReplace
   };
   const Case block[] = {
       {0x80, "\xE2\x82\xAC"},  // U+20AC
-      {0x81, replacement},  // undefined
+      {0x81, kReplacement},  // undefined
       {0x82, "\xE2\x80\x9A"},  // U+201A
       {0x83, "\xC6\x92"},  // U+0192
       {0x84, "\xE2\x80\x9E"},  // U+201E
@@ -147,10 +147,10 @@ TEST(Windows1252ToUtf8, TheBlockFrom0x80To0x9FIsTheCodePagesAndItsGapsAreReplace
       {0x8A, "\xC5\xA0"},  // U+0160
       {0x8B, "\xE2\x80\xB9"},  // U+2039
       {0x8C, "\xC5\x92"},  // U+0152
-      {0x8D, replacement},  // undefined
+      {0x8D, kReplacement},  // undefined
       {0x8E, "\xC5\xBD"},  // U+017D
-      {0x8F, replacement},  // undefined
-      {0x90, replacement},  // undefined
+      {0x8F, kReplacement},  // undefined
+      {0x90, kReplacement},  // undefined
       {0x91, "\xE2\x80\x98"},  // U+2018
       {0x92, "\xE2\x80\x99"},  // U+2019
       {0x93, "\xE2\x80\x9C"},  // U+201C
@@ -163,7 +163,7 @@ TEST(Windows1252ToUtf8, TheBlockFrom0x80To0x9FIsTheCodePagesAndItsGapsAreReplace
       {0x9A, "\xC5\xA1"},  // U+0161
       {0x9B, "\xE2\x80\xBA"},  // U+203A
       {0x9C, "\xC5\x93"},  // U+0153
-      {0x9D, replacement},  // undefined
+      {0x9D, kReplacement},  // undefined
       {0x9E, "\xC5\xBE"},  // U+017E
       {0x9F, "\xC5\xB8"},  // U+0178
   };

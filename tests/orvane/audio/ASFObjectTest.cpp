@@ -126,15 +126,15 @@ class ASFObjectTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    clock = std::make_shared<Sound::ManualClock>();
-    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
-    form = std::make_unique<Form>("music");
-    device = std::make_shared<AudioDevice>(*form);
-    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers.insert(b);
+    clock_ = std::make_shared<Sound::ManualClock>();
+    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock_));
+    form_ = std::make_unique<Form>("music");
+    device_ = std::make_shared<AudioDevice>(*form_);
+    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers_.insert(b);
   }
 
   void TearDown() override {
-    if (device) device->Dispose();
+    if (device_) device_->Dispose();
     EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
     EXPECT_EQ(Com::Ledger::LiveCount("SampleBuffer"), 0u);
     EXPECT_EQ(Com::Ledger::LiveCount("OutputMediaProps"), 0u);
@@ -145,13 +145,13 @@ class ASFObjectTest : public ::testing::Test {
   IDirectSoundBuffer* StreamBuffer() const {
     std::vector<IDirectSoundBuffer*> made;
     for (IDirectSoundBuffer* b : LiveSoundBuffers())
-      if (!deviceBuffers.count(b)) made.push_back(b);
+      if (!deviceBuffers_.count(b)) made.push_back(b);
     EXPECT_EQ(made.size(), 1u);
     return made.empty() ? nullptr : made.front();
   }
 
   std::shared_ptr<ASFObject> Make(const std::string& file, double startMs, double loopStartMs, double loopLengthMs) {
-    return std::make_shared<ASFObject>(*device, (*dir / file).string(), Ms(startMs), Ms(loopStartMs),
+    return std::make_shared<ASFObject>(*device_, (*dir / file).string(), Ms(startMs), Ms(loopStartMs),
                                        Ms(loopLengthMs));
   }
 
@@ -159,10 +159,10 @@ class ASFObjectTest : public ::testing::Test {
   void Start(ASFObject& music) {
     const unsigned before = Refills();
     music.Play();
-    nextHalf = 1;
+    nextHalf_ = 1;
     ASSERT_TRUE(WaitForRefills(before + 1));
-    nextHalf = 0;
-    refills = before + 1;
+    nextHalf_ = 0;
+    refills_ = before + 1;
   }
 
   // Mixes `frames` frames, `step` at a time (well under a half); whenever
@@ -177,17 +177,17 @@ class ASFObjectTest : public ::testing::Test {
     std::vector<std::int16_t> out;
     for (std::size_t done = 0; done < frames;) {
       const std::size_t n = std::min(step, frames - done);
-      const std::vector<std::int16_t> mixed = clock->Advance(n);
+      const std::vector<std::int16_t> mixed = clock_->Advance(n);
       out.insert(out.end(), mixed.begin(), mixed.end());
       done += n;
       const DWORD play = PlayCursor(buffer);
-      if (Playing(buffer) && (nextHalf == 1 ? play < half : play > half)) {
+      if (Playing(buffer) && (nextHalf_ == 1 ? play < half : play > half)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Refills() <= refills && Playing(buffer) && std::chrono::steady_clock::now() < deadline)
+        while (Refills() <= refills_ && Playing(buffer) && std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(std::chrono::microseconds(200));
-        EXPECT_TRUE(Refills() > refills || !Playing(buffer)) << "no refill at cursor " << play;
-        refills = Refills();
-        nextHalf ^= 1;
+        EXPECT_TRUE(Refills() > refills_ || !Playing(buffer)) << "no refill at cursor " << play;
+        refills_ = Refills();
+        nextHalf_ ^= 1;
       }
     }
     return out;
@@ -211,7 +211,7 @@ class ASFObjectTest : public ::testing::Test {
     desc.dwBufferBytes = static_cast<DWORD>(samples.size());
     desc.lpwfxFormat = &f;
     ComPtr<IDirectSoundBuffer> plain;
-    EXPECT_EQ(PlatformAccess::DirectSound(*device)->CreateSoundBuffer(&desc, plain.put(), nullptr), DS_OK);
+    EXPECT_EQ(PlatformAccess::DirectSound(*device_)->CreateSoundBuffer(&desc, plain.put(), nullptr), DS_OK);
     if (!plain) return {};
     LPVOID at = nullptr;
     DWORD bytes = 0;
@@ -221,18 +221,18 @@ class ASFObjectTest : public ::testing::Test {
     EXPECT_EQ(plain->Play(0, 0, 0), DS_OK);
     std::vector<std::int16_t> out;
     for (std::size_t done = 0; done < frames; done += step) {
-      const std::vector<std::int16_t> mixed = clock->Advance(std::min(step, frames - done));
+      const std::vector<std::int16_t> mixed = clock_->Advance(std::min(step, frames - done));
       out.insert(out.end(), mixed.begin(), mixed.end());
     }
     return out;
   }
 
-  std::shared_ptr<Sound::ManualClock> clock;
-  std::unique_ptr<Form> form;
-  std::shared_ptr<AudioDevice> device;
-  std::set<IDirectSoundBuffer*> deviceBuffers;
-  DWORD nextHalf = 1;
-  unsigned refills = 0;
+  std::shared_ptr<Sound::ManualClock> clock_;
+  std::unique_ptr<Form> form_;
+  std::shared_ptr<AudioDevice> device_;
+  std::set<IDirectSoundBuffer*> deviceBuffers_;
+  DWORD nextHalf_ = 1;
+  unsigned refills_ = 0;
 
   static ScratchDirectory* scratch;
   static fs::path* dir;
@@ -264,7 +264,7 @@ TEST_F(ASFObjectTest, BuffersATenthOfASecondStoppedAndSilent) {
   EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
   EXPECT_EQ(music->GetVolume(), 1.0f);
   // Nothing sounds before Play.
-  const auto mix = clock->Advance(4410);
+  const auto mix = clock_->Advance(4410);
   EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t s) { return s == 0; }));
 }
 
@@ -289,7 +289,7 @@ TEST_F(ASFObjectTest, EveryRateAndChannelCountPlaysSampleExactly) {
     const fs::path path = *dir / (std::string("rate") + FileExtension(c.codec));
     WriteAudioFile(path, c.codec, c.rate, c.channels, RampSignal(static_cast<std::size_t>(c.rate) / 2, c.channels));
     const DecodedAudio decoded = DecodeAudioFile(path);
-    auto music = std::make_shared<ASFObject>(*device, path.string(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+    auto music = std::make_shared<ASFObject>(*device_, path.string(), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
     IDirectSoundBuffer* buffer = StreamBuffer();
     ASSERT_NE(buffer, nullptr);
     WAVEFORMATEX format{};
@@ -372,7 +372,7 @@ TEST_F(ASFObjectTest, LossyFilesStartAndLoopOnTheFramesOfADecodeFromTheStart) {
     for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<std::int16_t>(signal[i] + ramped[i] / 8);
     WriteAudioFile(path, codec, kRate, 2, signal);
     const DecodedAudio decoded = DecodeAudioFile(path);
-    auto music = std::make_shared<ASFObject>(*device, path.string(), Ms(1000), Ms(500), Ms(1000));
+    auto music = std::make_shared<ASFObject>(*device_, path.string(), Ms(1000), Ms(500), Ms(1000));
     IDirectSoundBuffer* buffer = StreamBuffer();
     ASSERT_NO_FATAL_FAILURE(Start(*music));
     const std::vector<std::int16_t> mix = Run(buffer, 2 * kHalfFrames + 5 * kRate / 2);
@@ -424,7 +424,7 @@ TEST_F(ASFObjectTest, StopHaltsAndPlayContinues) {
   music->Stop();
   const DWORD cursor = PlayCursor(buffer);
   const unsigned unlocked = Refills();
-  const auto silent = clock->Advance(2000);
+  const auto silent = clock_->Advance(2000);
   EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](std::int16_t s) { return s == 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Refills(), unlocked);
@@ -439,8 +439,8 @@ TEST_F(ASFObjectTest, StopHaltsAndPlayContinues) {
   while (Completed("IDirectSoundBuffer::Play") == plays) std::this_thread::yield();
   // A new thread refills the second half first, once the cursor has
   // wrapped into the first; until then the buffer plays what it held.
-  nextHalf = 1;
-  refills = restart;
+  nextHalf_ = 1;
+  refills_ = restart;
   const std::vector<std::int16_t> after = Run(buffer, 4 * kHalfFrames);
   std::int64_t previous = last;
   for (std::size_t f = 0; f < after.size() / 2; ++f) {
@@ -506,7 +506,7 @@ TEST_F(ASFObjectTest, DisposeWhilePlayingStopsTheThreadThenReleasesReaderAndBuff
   EXPECT_EQ(releases.back().rfind("DirectSoundBuffer::Release", 0), 0u) << releases.back();
   EXPECT_TRUE(Com::Ledger::IsReleased(buffer));
   EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
-  clock->Advance(4 * kHalfFrames);
+  clock_->Advance(4 * kHalfFrames);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Refills(), unlocked);
   EXPECT_TRUE(music->IsDisposed());
@@ -562,7 +562,7 @@ TEST_F(ASFObjectTest, PlayerThreadFailuresEndTheThreadAndReachTheHost) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       unsigned calls = 0;
       for (;;) {
-        clock->Advance(kStepFrames);
+        clock_->Advance(kStepFrames);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         const unsigned now = Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition");
         if (now == calls && Com::FaultPlan::CallCount(c.method) >= c.nth && !Playing(buffer)) break;
@@ -570,7 +570,7 @@ TEST_F(ASFObjectTest, PlayerThreadFailuresEndTheThreadAndReachTheHost) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the thread did not end";
       }
       EXPECT_EQ(Com::Ledger::LiveCount("SampleBuffer"), 0u);
-      const auto after = clock->Advance(3 * kHalfFrames);
+      const auto after = clock_->Advance(3 * kHalfFrames);
       EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t v) { return v == 0; }));
       // The region was given back (unless the unlock itself failed): the buffer locks again.
       if (c.method != std::string("IDirectSoundBuffer::Unlock")) {
@@ -643,7 +643,7 @@ TEST_F(ASFObjectTest, MusicWithoutALoopPlaysOutThenFallsSilent) {
   EXPECT_FALSE(Playing(buffer));
   const unsigned sets = Com::FaultPlan::CallCount("IWMSyncReader::SetRange");
   const unsigned polls = Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition");
-  clock->Advance(4 * kHalfFrames);
+  clock_->Advance(4 * kHalfFrames);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Com::FaultPlan::CallCount("IWMSyncReader::SetRange"), sets);
   EXPECT_EQ(Com::FaultPlan::CallCount("IDirectSoundBuffer::GetCurrentPosition"), polls);
@@ -674,7 +674,7 @@ TEST_F(ASFObjectTest, ConstructionFailuresReleaseEverythingOnce) {
     } catch (const StatusException& e) {
       EXPECT_EQ(e.ErrorCode(), DSERR_GENERIC);
     }
-    EXPECT_EQ(LiveSoundBuffers().size(), deviceBuffers.size());
+    EXPECT_EQ(LiveSoundBuffers().size(), deviceBuffers_.size());
     EXPECT_EQ(Com::Ledger::LiveCount("SyncReader"), 0u);
     EXPECT_EQ(Com::Ledger::LiveCount("OutputMediaProps"), 0u);
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
@@ -689,11 +689,11 @@ TEST_F(ASFObjectTest, BadArgumentsAndFilesRaise) {
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), NS_E_FILE_NOT_FOUND);
   }
-  EXPECT_THROW(ASFObject(*device, std::string("ramp\0.wav", 9), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero),
+  EXPECT_THROW(ASFObject(*device_, std::string("ramp\0.wav", 9), TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero),
                ArgumentException);
   EXPECT_THROW(Make("ramp.flac", 0, 0, -1), StatusException);  // a negative length
   // A disposed device is reported before the file is looked at, whatever the file.
-  device->Dispose();
+  device_->Dispose();
   Com::Trace::Clear();
   for (const char* file : {"ramp.flac", "absent.wma", "sine.wma/not-a-file"}) {
     SCOPED_TRACE(file);

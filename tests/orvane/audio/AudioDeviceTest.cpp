@@ -39,7 +39,7 @@ using System::Music::PortCatalog;
 
 // The calls the constructor itself makes, in its order; calls the objects
 // make among themselves are left out.
-const std::set<std::string> DeviceCalls = {
+const std::set<std::string> kDeviceCalls = {
     "CoCreateInstance",
     "IDirectSound::Initialize",
     "IDirectSound::SetCooperativeLevel",
@@ -59,7 +59,7 @@ const std::set<std::string> DeviceCalls = {
 std::vector<std::string> DeviceCallsMade() {
   std::vector<std::string> out;
   for (const auto& m : Com::Trace::Methods())
-    if (DeviceCalls.count(m)) out.push_back(m);
+    if (kDeviceCalls.count(m)) out.push_back(m);
   return out;
 }
 
@@ -88,9 +88,9 @@ LONG VolumeOf(IDirectSoundBuffer* buffer) {
 class AudioDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
-    form = std::make_unique<Form>("audio");
+    clock_ = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock_));
+    form_ = std::make_unique<Form>("audio");
   }
 
   void TearDown() override {
@@ -103,12 +103,12 @@ class AudioDeviceTest : public testing::Test {
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
 
-  std::shared_ptr<System::Sound::ManualClock> clock;
-  std::unique_ptr<Form> form;
+  std::shared_ptr<System::Sound::ManualClock> clock_;
+  std::unique_ptr<Form> form_;
 };
 
 TEST_F(AudioDeviceTest, OpensStepByStepAtFullVolume) {
-  auto device = std::make_shared<AudioDevice>(*form);
+  auto device = std::make_shared<AudioDevice>(*form_);
   EXPECT_EQ(DeviceCallsMade(), (std::vector<std::string>{
                                    "CoCreateInstance",
                                    "IDirectSound::Initialize",
@@ -175,7 +175,7 @@ TEST_P(AudioDeviceFaultTest, AFailingStepRaisesItsStatusAndHoldsNothing) {
   const HRESULT code = MakeHResult(0x8000CAFEu);
   Com::FaultPlan::Fail(GetParam().method, GetParam().nth, code);
   try {
-    AudioDevice device(*form);
+    AudioDevice device(*form_);
     ADD_FAILURE() << "constructed";
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), code);
@@ -222,7 +222,7 @@ TEST_F(AudioDeviceTest, WithoutADirectSoundPortNothingStaysOpen) {
     PortCatalog::SetPortsForTesting(c.ports);
     if (c.enumFault != S_OK) Com::FaultPlan::Fail("IDirectMusic::EnumPort", 1, c.enumFault);
     try {
-      AudioDevice device(*form);
+      AudioDevice device(*form_);
       ADD_FAILURE() << "constructed";
     } catch (const StatusException&) {
       ADD_FAILURE() << "the status is not reported";
@@ -238,7 +238,7 @@ TEST_F(AudioDeviceTest, TheLowestFlaggedPortWins) {
   auto ports = PortCatalog::SeveralFlagged();  // external, synthesizer, second synthesizer
   std::swap(ports[1], ports[2]);
   PortCatalog::SetPortsForTesting(ports);
-  auto device = std::make_shared<AudioDevice>(*form);
+  auto device = std::make_shared<AudioDevice>(*form_);
   EXPECT_EQ(ArgumentsOf("IDirectMusic::EnumPort"), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(ArgumentsOf("IDirectMusic::CreatePort"),
             (std::vector<std::string>{"{6F72760E-0303-4D55-8E10-53796E746832}"}));
@@ -247,7 +247,7 @@ TEST_F(AudioDeviceTest, TheLowestFlaggedPortWins) {
 }
 
 TEST_F(AudioDeviceTest, MasterVolumeMapsOntoThePrimaryBuffer) {
-  AudioDevice device(*form);
+  AudioDevice device(*form_);
   IDirectSoundBuffer* primary = PrimaryBuffer();
   ASSERT_TRUE(primary);
   struct Case {
@@ -277,7 +277,7 @@ TEST_F(AudioDeviceTest, MasterVolumeMapsOntoThePrimaryBuffer) {
 }
 
 TEST_F(AudioDeviceTest, DisposeReleasesEachReferenceOnceAndClosesTheMusicDown) {
-  auto device = std::make_shared<AudioDevice>(*form);
+  auto device = std::make_shared<AudioDevice>(*form_);
   // Hold the performance and the music buffer as a MIDI object does.
   ComPtr<IDirectMusicPerformance> performance = ComPtr<IDirectMusicPerformance>::Share(PlatformAccess::Performance(*device));
   ComPtr<IDirectSoundBuffer> music = ComPtr<IDirectSoundBuffer>::Share(PlatformAccess::MusicBuffer(*device));
@@ -311,14 +311,14 @@ TEST_F(AudioDeviceTest, DisposeReleasesEachReferenceOnceAndClosesTheMusicDown) {
 
 TEST_F(AudioDeviceTest, EndOfLifeReleasesWhatDisposeWould) {
   {
-    auto device = std::make_shared<AudioDevice>(*form);
+    auto device = std::make_shared<AudioDevice>(*form_);
     Com::Trace::Clear();
   }
   EXPECT_EQ(Com::Trace::Methods("IDirectMusicPerformance::"),
             std::vector<std::string>{"IDirectMusicPerformance::CloseDown"});
   ExpectAllReleased();
   {
-    auto device = std::make_shared<AudioDevice>(*form);
+    auto device = std::make_shared<AudioDevice>(*form_);
     device->Dispose();
     Com::Trace::Clear();
   }

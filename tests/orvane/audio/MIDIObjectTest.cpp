@@ -46,17 +46,17 @@ double Energy(const std::vector<std::int16_t>& samples) {
 class MIDIObjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
-    form = std::make_unique<Form>("music");
-    device = std::make_shared<AudioDevice>(*form);
-    directory = scratch.Path();
-    scale = Write(directory / "scale.mid");
+    clock_ = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock_));
+    form_ = std::make_unique<Form>("music");
+    device_ = std::make_shared<AudioDevice>(*form_);
+    directory_ = scratch_.Path();
+    scale_ = Write(directory_ / "scale.mid");
     Com::Trace::Clear();
   }
 
   void TearDown() override {
-    device->Dispose();
+    device_->Dispose();
     EXPECT_EQ(Com::Ledger::LiveCount(), 0u);
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
@@ -69,7 +69,7 @@ class MIDIObjectTest : public testing::Test {
 
   // A file whose absolute path is exactly `length` characters long.
   std::string FileOfLength(std::size_t length) {
-    fs::path path = directory;
+    fs::path path = directory_;
     while (length - path.string().size() > 200) path /= std::string(100, 'd');
     fs::create_directories(path);
     path /= std::string(length - path.string().size() - 1, 'f');
@@ -78,7 +78,7 @@ class MIDIObjectTest : public testing::Test {
 
   std::shared_ptr<MIDIObject> Make(const std::string& path, double start = 0, double loopStart = 0,
                                    double loopEnd = 0) {
-    return std::make_shared<MIDIObject>(*device, path, TimeSpan::FromSeconds(start), TimeSpan::FromSeconds(loopStart),
+    return std::make_shared<MIDIObject>(*device_, path, TimeSpan::FromSeconds(start), TimeSpan::FromSeconds(loopStart),
                                         TimeSpan::FromSeconds(loopEnd));
   }
 
@@ -86,7 +86,7 @@ class MIDIObjectTest : public testing::Test {
     std::vector<std::int16_t> heard;
     for (std::size_t done = 0; done < frames; done += 2205) {
       System::Music::BufferStreamer::WaitForAll();
-      auto part = clock->Advance(2205);
+      auto part = clock_->Advance(2205);
       heard.insert(heard.end(), part.begin(), part.end());
     }
     return heard;
@@ -94,16 +94,16 @@ class MIDIObjectTest : public testing::Test {
 
   ULONG Refs(IUnknown* object) { return Com::Ledger::RefCount(object); }
 
-  std::shared_ptr<System::Sound::ManualClock> clock;
-  std::unique_ptr<Form> form;
-  std::shared_ptr<AudioDevice> device;
-  Testing::ScratchDirectory scratch;
-  fs::path directory;
-  std::string scale;
+  std::shared_ptr<System::Sound::ManualClock> clock_;
+  std::unique_ptr<Form> form_;
+  std::shared_ptr<AudioDevice> device_;
+  Testing::ScratchDirectory scratch_;
+  fs::path directory_;
+  std::string scale_;
 };
 
 TEST_F(MIDIObjectTest, ConvertsThePositionsThenLoadsAndPreparesTheSegment) {
-  auto music = Make(scale, 0.5, 1.0, 3.0);
+  auto music = Make(scale_, 0.5, 1.0, 3.0);
   std::vector<std::string> calls;
   for (const auto& m : Com::Trace::Methods())
     if (m.starts_with("IDirectMusicPerformance::") || m.starts_with("IDirectMusicLoader::") ||
@@ -146,8 +146,8 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
       {"IDirectMusicSegment::SetLoopPoints", 1, true},
       {"IDirectMusicSegment::SetRepeats", 1, true},
   };
-  IUnknown* performance = PlatformAccess::Performance(*device);
-  IUnknown* buffer = PlatformAccess::MusicBuffer(*device);
+  IUnknown* performance = PlatformAccess::Performance(*device_);
+  IUnknown* buffer = PlatformAccess::MusicBuffer(*device_);
   const ULONG performanceRefs = Refs(performance);
   const ULONG bufferRefs = Refs(buffer);
   const HRESULT code = MakeHResult(0x8000BEEFu);
@@ -156,7 +156,7 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
     Com::Trace::Clear();
     Com::FaultPlan::Fail(f.method, f.nth, code);
     try {
-      Make(scale);
+      Make(scale_);
       ADD_FAILURE() << "constructed";
     } catch (const StatusException& e) {
       EXPECT_EQ(e.ErrorCode(), code);
@@ -167,7 +167,7 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
     EXPECT_EQ(Com::Trace::Methods().back() == "IDirectMusicSegment::SetParam", f.loaded);
   }
   try {
-    Make((directory / "missing.mid").string());
+    Make((directory_ / "missing.mid").string());
     ADD_FAILURE() << "constructed";
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), DMUS_E_LOADER_FAILEDOPEN);
@@ -181,7 +181,7 @@ TEST_F(MIDIObjectTest, AFailedConstructionGivesEveryReferenceBack) {
 // loader's open failure, at once, with every reference given back.
 TEST_F(MIDIObjectTest, PathsThatAreNotRegularFilesFailToOpenWithoutBlocking) {
   Testing::NonRegularFiles files;
-  IUnknown* performance = PlatformAccess::Performance(*device);
+  IUnknown* performance = PlatformAccess::Performance(*device_);
   const ULONG performanceRefs = Refs(performance);
   for (const Testing::NonRegularFile& f : files.All()) {
     SCOPED_TRACE(f.kind);
@@ -211,23 +211,23 @@ TEST_F(MIDIObjectTest, LongPathsAreCutTo259Units) {
 }
 
 TEST_F(MIDIObjectTest, ObjectsOfOneDeviceShareTheMusicVolume) {
-  auto first = Make(scale);
-  auto second = Make(scale);
+  auto first = Make(scale_);
+  auto second = Make(scale_);
   first->SetVolume(0.5f);
   EXPECT_EQ(second->GetVolume(), 0.5f);
   LONG volume = 1;
   first->SetVolume(1.0f);
-  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetVolume(&volume), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device_)->GetVolume(&volume), S_OK);
   EXPECT_EQ(volume, 0);
   second->SetVolume(0.0f);
-  ASSERT_EQ(PlatformAccess::MusicBuffer(*device)->GetVolume(&volume), S_OK);
+  ASSERT_EQ(PlatformAccess::MusicBuffer(*device_)->GetVolume(&volume), S_OK);
   EXPECT_EQ(volume, -10000);
   EXPECT_THROW(first->SetVolume(1.5f), ArgumentOutOfRangeException);
   EXPECT_EQ(first->GetVolume(), 0.0f);
 }
 
 TEST_F(MIDIObjectTest, PlaysStopsAndPlaysAgain) {
-  auto music = Make(scale, 0, 0, 0);
+  auto music = Make(scale_, 0, 0, 0);
   EXPECT_EQ(Energy(Listen(4410)), 0.0);
   music->Play();
   EXPECT_GT(Energy(Listen(22050)), 0.0);
@@ -243,7 +243,7 @@ TEST_F(MIDIObjectTest, PlaysStopsAndPlaysAgain) {
 TEST_F(MIDIObjectTest, DisposingWhilePlayingStopsTheMusic) {
   for (bool explicitly : {true, false}) {
     SCOPED_TRACE(explicitly ? "Dispose" : "last reference");
-    auto music = Make(Write(directory / "long.mid", Testing::ScaleFile(30)));
+    auto music = Make(Write(directory_ / "long.mid", Testing::ScaleFile(30)));
     music->Play();
     ASSERT_GT(Energy(Listen(22050)), 0.0);
     Com::Trace::Clear();
@@ -277,7 +277,7 @@ TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
   std::shared_ptr<MIDIObject> previous;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     SCOPED_TRACE(pieces[i].name);
-    const std::string path = Write(directory / (pieces[i].name + ".mid"), pieces[i].file);
+    const std::string path = Write(directory_ / (pieces[i].name + ".mid"), pieces[i].file);
     const bool afterSilence = i % 3 == 2;
     if (previous && i % 3 != 0) previous->Stop();
     if (afterSilence) Listen(3 * 44100);
@@ -293,7 +293,7 @@ TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
       EXPECT_GT(Energy({opening.begin(), opening.begin() + 4 * 2 * 2205}), 0.0);
     }
     Listen(6 * 44100);  // past the loop's end (beat 6) at least once
-    IDirectMusicPerformance* performance = PlatformAccess::Performance(*device);
+    IDirectMusicPerformance* performance = PlatformAccess::Performance(*device_);
     MUSIC_TIME now = 0;
     ASSERT_EQ(performance->GetTime(nullptr, &now), S_OK);
     ComPtr<IDirectMusicSegmentState> state;
@@ -308,12 +308,12 @@ TEST_F(MIDIObjectTest, PiecesWithTempoChangesPlayOneAfterAnother) {
 }
 
 TEST_F(MIDIObjectTest, OutlivesItsDeviceAndRefusesADisposedOne) {
-  auto music = Make(scale);
-  device->Dispose();
+  auto music = Make(scale_);
+  device_->Dispose();
   EXPECT_EQ(music->GetVolume(), 1.0f);           // the music buffer is still its own
   EXPECT_THROW(music->Play(), StatusException);  // the performance has closed down
   music.reset();
-  EXPECT_THROW(Make(scale), ObjectDisposedException);
+  EXPECT_THROW(Make(scale_), ObjectDisposedException);
 }
 
 // Whether anyone has opened a file since the watch began.
@@ -347,19 +347,19 @@ class MIDIObjectSoundFontTest : public testing::Test {
   void SetUp() override {
     const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (!fs::is_regular_file(installed)) GTEST_SKIP() << "TimGM6mb is not installed";
-    soundFont = scratch / "gm.sf2";
-    fs::copy_file(installed, soundFont);
-    music = scratch.File("scale.mid");
+    soundFont_ = scratch_ / "gm.sf2";
+    fs::copy_file(installed, soundFont_);
+    music_ = scratch_.File("scale.mid");
     const auto bytes = Testing::ScaleFile(4);
-    std::ofstream(music, std::ios::binary)
+    std::ofstream(music_, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
-    form = std::make_unique<Form>("music");
+    clock_ = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock_));
+    form_ = std::make_unique<Form>("music");
   }
 
   std::shared_ptr<MIDIObject> Make(AudioDevice& device) {
-    return std::make_shared<MIDIObject>(device, music, TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
+    return std::make_shared<MIDIObject>(device, music_, TimeSpan::Zero, TimeSpan::Zero, TimeSpan::Zero);
   }
 
   // Whether the music is heard within a second of playing.
@@ -368,24 +368,24 @@ class MIDIObjectSoundFontTest : public testing::Test {
     std::vector<std::int16_t> heard;
     for (int step = 0; step < 20; ++step) {
       System::Music::BufferStreamer::WaitForAll();
-      auto part = clock->Advance(2205);
+      auto part = clock_->Advance(2205);
       heard.insert(heard.end(), part.begin(), part.end());
     }
     return Energy(heard) > 0.0;
   }
 
-  Testing::ScratchDirectory scratch;
-  fs::path soundFont;
-  std::string music;
-  std::shared_ptr<System::Sound::ManualClock> clock;
-  std::unique_ptr<Form> form;
+  Testing::ScratchDirectory scratch_;
+  fs::path soundFont_;
+  std::string music_;
+  std::shared_ptr<System::Sound::ManualClock> clock_;
+  std::unique_ptr<Form> form_;
 };
 
 TEST_F(MIDIObjectSoundFontTest, LoadsWithTheFirstMusicNotWithTheDevice) {
-  SoundFontSearch::SetCandidatesForTesting({(scratch / "absent.sf2").string(), soundFont.string()});
-  Testing::ScopedEnvironment unset(SoundFontSearch::EnvironmentVariable, nullptr);
-  OpenWatch watch(soundFont);
-  AudioDevice device(*form);
+  SoundFontSearch::SetCandidatesForTesting({(scratch_ / "absent.sf2").string(), soundFont_.string()});
+  Testing::ScopedEnvironment unset(SoundFontSearch::kEnvironmentVariable, nullptr);
+  OpenWatch watch(soundFont_);
+  AudioDevice device(*form_);
   EXPECT_FALSE(watch.Opened()) << "the device read the SoundFont";
   auto first = Make(device);
   EXPECT_TRUE(watch.Opened()) << "the first download did not read the SoundFont";
@@ -399,11 +399,11 @@ TEST_F(MIDIObjectSoundFontTest, LoadsWithTheFirstMusicNotWithTheDevice) {
 // construction) with a status saying which, and the device works on.
 TEST_F(MIDIObjectSoundFontTest, IsChosenByTheEnvironmentOrInCode) {
   SoundFontSearch::SetCandidatesForTesting({});  // none installed
-  const fs::path fifo = scratch / "fifo.sf2";
+  const fs::path fifo = scratch_ / "fifo.sf2";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path text = scratch / "notes.sf2";
+  const fs::path text = scratch_ / "notes.sf2";
   std::ofstream(text) << "not a SoundFont\n";
-  fs::create_directory(scratch / "folder.sf2");
+  fs::create_directory(scratch_ / "folder.sf2");
   struct Case {
     const char* name;
     std::string environment;  // "" unset
@@ -411,21 +411,21 @@ TEST_F(MIDIObjectSoundFontTest, IsChosenByTheEnvironmentOrInCode) {
     HRESULT failure;          // S_OK: loads and plays
   };
   const std::vector<Case> cases = {
-      {"by the environment", soundFont.string(), "", S_OK},
-      {"in code over the environment", (scratch / "absent.sf2").string(), soundFont.string(), S_OK},
-      {"missing", (scratch / "absent.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
-      {"a directory", (scratch / "folder.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"by the environment", soundFont_.string(), "", S_OK},
+      {"in code over the environment", (scratch_ / "absent.sf2").string(), soundFont_.string(), S_OK},
+      {"missing", (scratch_ / "absent.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
+      {"a directory", (scratch_ / "folder.sf2").string(), "", DMUS_E_LOADER_FAILEDOPEN},
       {"a FIFO", fifo.string(), "", DMUS_E_LOADER_FAILEDOPEN},
-      {"chosen in code, missing", soundFont.string(), (scratch / "absent.sf2").string(), DMUS_E_LOADER_FAILEDOPEN},
+      {"chosen in code, missing", soundFont_.string(), (scratch_ / "absent.sf2").string(), DMUS_E_LOADER_FAILEDOPEN},
       {"not a SoundFont", text.string(), "", DMUS_E_NOTADLSCOL},
-      {"a MIDI file", music, "", DMUS_E_NOTADLSCOL},
+      {"a MIDI file", music_, "", DMUS_E_NOTADLSCOL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Testing::ScopedEnvironment environment(SoundFontSearch::EnvironmentVariable,
+    Testing::ScopedEnvironment environment(SoundFontSearch::kEnvironmentVariable,
                                            c.environment.empty() ? nullptr : c.environment.c_str());
     SoundFontSearch::Choose(c.chosen);
-    AudioDevice device(*form);
+    AudioDevice device(*form_);
     if (c.failure == S_OK) {
       auto object = Make(device);
       EXPECT_TRUE(Heard(*object));
@@ -438,7 +438,7 @@ TEST_F(MIDIObjectSoundFontTest, IsChosenByTheEnvironmentOrInCode) {
       EXPECT_EQ(e.ErrorCode(), c.failure);
     }
     // Set right, the same device loads it at the next download.
-    SoundFontSearch::Choose(soundFont.string());
+    SoundFontSearch::Choose(soundFont_.string());
     auto object = Make(device);
     EXPECT_TRUE(Heard(*object));
   }

@@ -133,15 +133,15 @@ bool Playing(IDirectSoundBuffer* buffer) {
 class OneShotSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<Sound::ManualClock>();
-    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
-    form = std::make_unique<Form>("sounds");
-    device = std::make_shared<AudioDevice>(*form);
-    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers.insert(b);
+    clock_ = std::make_shared<Sound::ManualClock>();
+    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock_));
+    form_ = std::make_unique<Form>("sounds");
+    device_ = std::make_shared<AudioDevice>(*form_);
+    for (IDirectSoundBuffer* b : LiveSoundBuffers()) deviceBuffers_.insert(b);
   }
 
   void TearDown() override {
-    if (device) device->Dispose();
+    if (device_) device_->Dispose();
     EXPECT_EQ(Com::Ledger::LiveCount("MmioFile"), 0u);
     EXPECT_EQ(Com::Ledger::Problems(), std::vector<std::string>{});
   }
@@ -150,21 +150,21 @@ class OneShotSoundTest : public ::testing::Test {
   std::vector<IDirectSoundBuffer*> SoundBuffers() const {
     std::vector<IDirectSoundBuffer*> out;
     for (IDirectSoundBuffer* b : LiveSoundBuffers())
-      if (!deviceBuffers.count(b)) out.push_back(b);
+      if (!deviceBuffers_.count(b)) out.push_back(b);
     return out;
   }
 
-  std::vector<std::int16_t> Advance(std::size_t frames) { return clock->Advance(frames); }
+  std::vector<std::int16_t> Advance(std::size_t frames) { return clock_->Advance(frames); }
 
   std::shared_ptr<OneShotSound> Load(const std::string& contents, std::int32_t multiplex = 1) {
     ScratchFile file(contents, "sound.wav");
-    return std::make_shared<OneShotSound>(*device, file.Path(), multiplex);
+    return std::make_shared<OneShotSound>(*device_, file.Path(), multiplex);
   }
 
-  std::shared_ptr<Sound::ManualClock> clock;
-  std::unique_ptr<Form> form;
-  std::shared_ptr<AudioDevice> device;
-  std::set<IDirectSoundBuffer*> deviceBuffers;
+  std::shared_ptr<Sound::ManualClock> clock_;
+  std::unique_ptr<Form> form_;
+  std::shared_ptr<AudioDevice> device_;
+  std::set<IDirectSoundBuffer*> deviceBuffers_;
 };
 
 // Layouts a reader meets: each loads, and its samples are what plays.
@@ -399,7 +399,7 @@ TEST_F(OneShotSoundTest, BadFilesFailBeforeAnyBuffer) {
 TEST_F(OneShotSoundTest, NamesThatOpenNoFileRaiseFileNotFound) {
   ScratchFile file(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(100))), "a.wav");
   const std::string good = file.Path();
-  ASSERT_EQ(FailureKind([&] { OneShotSound sound(*device, good, 1); }), "none");
+  ASSERT_EQ(FailureKind([&] { OneShotSound sound(*device_, good, 1); }), "none");
   struct Case {
     const char* what;
     std::string path;
@@ -414,7 +414,7 @@ TEST_F(OneShotSoundTest, NamesThatOpenNoFileRaiseFileNotFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, c.path, 1); }), "FileNotFound");
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device_, c.path, 1); }), "FileNotFound");
     EXPECT_TRUE(SoundBuffers().empty());
   }
 }
@@ -426,7 +426,7 @@ TEST_F(OneShotSoundTest, PathsThatAreNotRegularFilesRaiseFileNotFoundWithoutBloc
   for (const NonRegularFile& f : files.All()) {
     SCOPED_TRACE(f.kind);
     std::string kind;
-    EXPECT_TRUE(files.ReturnsInTime([&] { kind = FailureKind([&] { OneShotSound sound(*device, f.Utf8(), 2); }); }));
+    EXPECT_TRUE(files.ReturnsInTime([&] { kind = FailureKind([&] { OneShotSound sound(*device_, f.Utf8(), 2); }); }));
     EXPECT_EQ(kind, "FileNotFound");
     EXPECT_TRUE(SoundBuffers().empty());
   }
@@ -434,7 +434,7 @@ TEST_F(OneShotSoundTest, PathsThatAreNotRegularFilesRaiseFileNotFoundWithoutBloc
 
 TEST_F(OneShotSoundTest, LoadsByNonAsciiName) {
   ScratchFile file(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(100))), "kl\xC3\xA4ng \xF0\x9F\x94\x8A.wav");
-  OneShotSound sound(*device, file.Path(), 1);
+  OneShotSound sound(*device_, file.Path(), 1);
   EXPECT_EQ(SoundBuffers().size(), 1u);
 }
 
@@ -446,7 +446,7 @@ TEST_F(OneShotSoundTest, MultiplexOutsideOneTo256IsRefusedBeforeTheFileIsOpened)
   for (std::int32_t multiplex : {0, -1, INT_MIN, 257, INT_MAX}) {
     Com::Trace::Clear();
     try {
-      OneShotSound sound(*device, file.Path(), multiplex);
+      OneShotSound sound(*device_, file.Path(), multiplex);
       ADD_FAILURE() << "multiplex " << multiplex << " accepted";
     } catch (const ArgumentOutOfRangeException& e) {
       EXPECT_EQ(e.ParamName(), "multiplex");
@@ -455,7 +455,7 @@ TEST_F(OneShotSoundTest, MultiplexOutsideOneTo256IsRefusedBeforeTheFileIsOpened)
     EXPECT_EQ(Com::Trace::Methods("mmio"), std::vector<std::string>{});
     EXPECT_TRUE(SoundBuffers().empty());
   }
-  auto most = std::make_shared<OneShotSound>(*device, file.Path(), 256);
+  auto most = std::make_shared<OneShotSound>(*device_, file.Path(), 256);
   EXPECT_EQ(SoundBuffers().size(), 256u);
 }
 
@@ -464,7 +464,7 @@ TEST_F(OneShotSoundTest, MultiplexOutsideOneTo256IsRefusedBeforeTheFileIsOpened)
 TEST_F(OneShotSoundTest, LoadsWithTheCallsInOrder) {
   ScratchFile file(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(100))));
   Com::Trace::Clear();
-  OneShotSound sound(*device, file.Path(), 3);
+  OneShotSound sound(*device_, file.Path(), 3);
   std::vector<std::string> calls;
   for (const std::string& m : Com::Trace::Methods())
     if (m.rfind("mmio", 0) == 0 || m.rfind("IDirectSound::", 0) == 0 || m.rfind("IDirectSoundBuffer::", 0) == 0)
@@ -522,7 +522,7 @@ TEST_F(OneShotSoundTest, AFaultAtEveryStepLeavesNothingHeld) {
     SCOPED_TRACE(std::string(s.method) + " #" + std::to_string(s.nth));
     Com::Trace::Clear();
     Com::FaultPlan::Fail(s.method, s.nth, E_FAIL);
-    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, file.Path(), 3); }), s.kind);
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device_, file.Path(), 3); }), s.kind);
     EXPECT_TRUE(SoundBuffers().empty());
     EXPECT_EQ(Com::Ledger::LiveCount("MmioFile"), 0u);
     const auto methods = Com::Trace::Methods();
@@ -533,7 +533,7 @@ TEST_F(OneShotSoundTest, AFaultAtEveryStepLeavesNothingHeld) {
       EXPECT_EQ(std::count(methods.begin(), methods.end(), "IDirectSoundBuffer::Unlock"), 1);
     }
   }
-  EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, file.Path(), 3); }), "none");
+  EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device_, file.Path(), 3); }), "none");
 }
 
 // Five plays of three buffers start 0, 1, 2, 0, 1: a buffer still playing
@@ -687,7 +687,7 @@ TEST_F(OneShotSoundTest, DisposeReleasesEveryBufferOnce) {
 // and a disposed device cannot build one.
 TEST_F(OneShotSoundTest, OutlivesItsDeviceAndRefusesADisposedOne) {
   auto sound = Load(WaveFile(PcmFormat(1, 44100, 16), Samples16(Signal(4000))), 2);
-  device->Dispose();
+  device_->Dispose();
   // Its buffers play on silently, or answer a status; either way nothing breaks.
   const std::string kind = FailureKind([&] {
     sound->Play();
@@ -704,8 +704,8 @@ TEST_F(OneShotSoundTest, OutlivesItsDeviceAndRefusesADisposedOne) {
   Com::Trace::Clear();
   for (const std::string& path : {file.Path(), notWave.Path(), file.Path() + ".absent"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, path, 1); }), "Disposed");
-    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device, path, 0); }), "Disposed");
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device_, path, 1); }), "Disposed");
+    EXPECT_EQ(FailureKind([&] { OneShotSound sound(*device_, path, 0); }), "Disposed");
   }
   EXPECT_EQ(Com::Trace::Methods("mmio"), std::vector<std::string>{});
   EXPECT_TRUE(SoundBuffers().empty());
@@ -732,7 +732,7 @@ TEST_F(OneShotSoundTest, PlaysAFileFromTheSystem) {
   std::vector<std::int16_t> source(dataBytes / 2);
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::int16_t>(u16(44 + 2 * i));
 
-  OneShotSound sound(*device, path.string(), 2);
+  OneShotSound sound(*device_, path.string(), 2);
   sound.SetVolume(0.9f);
   sound.Play();
   const double seconds = static_cast<double>(source.size()) / rate;

@@ -25,26 +25,26 @@ class VolumeTest : public testing::Test {
   void SetUp() override {
     System::Sound::OutputSettings::Choose(
         System::Sound::OutputChoice::Manual(std::make_shared<System::Sound::ManualClock>()));
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, ds.putVoid()), S_OK);
-    ASSERT_EQ(ds->Initialize(nullptr), DS_OK);
-    ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, ds_.putVoid()), S_OK);
+    ASSERT_EQ(ds_->Initialize(nullptr), DS_OK);
+    ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
     WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
     DSBUFFERDESC desc{36, DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2, 4410, 0, &format, GUID_NULL};
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), DS_OK);
+    ASSERT_EQ(ds_->CreateSoundBuffer(&desc, buffer_.put(), nullptr), DS_OK);
   }
   void TearDown() override {
-    buffer.Reset();
-    ds.Reset();
+    buffer_.Reset();
+    ds_.Reset();
     EXPECT_EQ(System::Com::Ledger::LiveCount(), 0u);
   }
   LONG Raw() {
     LONG v = 1;
-    EXPECT_EQ(buffer->GetVolume(&v), DS_OK);
+    EXPECT_EQ(buffer_->GetVolume(&v), DS_OK);
     return v;
   }
 
-  ComPtr<IDirectSound> ds;
-  ComPtr<IDirectSoundBuffer> buffer;
+  ComPtr<IDirectSound> ds_;
+  ComPtr<IDirectSoundBuffer> buffer_;
 };
 
 TEST_F(VolumeTest, TheTableMapsBothWaysBitForBit) {
@@ -64,9 +64,9 @@ TEST_F(VolumeTest, TheTableMapsBothWaysBitForBit) {
       {0.0001f, -10000, 0.0f},
   };
   for (const Case& c : cases) {
-    SetDirectSoundBufferVolume(buffer.Get(), c.value);
+    SetDirectSoundBufferVolume(buffer_.Get(), c.value);
     EXPECT_EQ(Raw(), c.volume) << c.value;
-    const float read = GetDirectSoundBufferVolume(buffer.Get());
+    const float read = GetDirectSoundBufferVolume(buffer_.Get());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.reading)) << c.value;
   }
 }
@@ -103,9 +103,9 @@ TEST_F(VolumeTest, StepsAcrossTheScaleMatchTheWorkedOutTable) {
       {0.9999f, -2, 0.99979997f},        // below, /; float product -1
   };
   for (const Case& c : cases) {
-    SetDirectSoundBufferVolume(buffer.Get(), c.value);
+    SetDirectSoundBufferVolume(buffer_.Get(), c.value);
     EXPECT_EQ(Raw(), c.volume) << c.value;
-    const float read = GetDirectSoundBufferVolume(buffer.Get());
+    const float read = GetDirectSoundBufferVolume(buffer_.Get());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.reading))
         << c.value << " read back as " << read;
   }
@@ -114,7 +114,7 @@ TEST_F(VolumeTest, StepsAcrossTheScaleMatchTheWorkedOutTable) {
   LONG previous = -10000;
   for (int i = 0; i <= 10000; ++i) {
     const float value = static_cast<float>(i) / 10000.0f;
-    SetDirectSoundBufferVolume(buffer.Get(), value);
+    SetDirectSoundBufferVolume(buffer_.Get(), value);
     const LONG volume = Raw();
     ASSERT_TRUE(volume == i - 10000 || volume == i - 10001) << value << " gave " << volume;
     ASSERT_GE(volume, previous) << value;
@@ -123,7 +123,7 @@ TEST_F(VolumeTest, StepsAcrossTheScaleMatchTheWorkedOutTable) {
 }
 
 TEST_F(VolumeTest, OutOfRangeValuesAreRefusedAndLeaveTheBufferAlone) {
-  SetDirectSoundBufferVolume(buffer.Get(), 0.5f);
+  SetDirectSoundBufferVolume(buffer_.Get(), 0.5f);
   const float rejected[] = {-0.01f,
                             1.01f,
                             std::nextafter(1.0f, 2.0f),
@@ -134,7 +134,7 @@ TEST_F(VolumeTest, OutOfRangeValuesAreRefusedAndLeaveTheBufferAlone) {
                             -std::numeric_limits<float>::infinity()};
   for (float value : rejected) {
     try {
-      SetDirectSoundBufferVolume(buffer.Get(), value);
+      SetDirectSoundBufferVolume(buffer_.Get(), value);
       ADD_FAILURE() << value << " was accepted";
     } catch (const ArgumentOutOfRangeException& e) {
       EXPECT_EQ(e.ParamName(), "value");
@@ -149,13 +149,13 @@ TEST_F(VolumeTest, OutOfRangeValuesAreRefusedAndLeaveTheBufferAlone) {
 TEST_F(VolumeTest, ABufferThatRefusesRaisesItsStatus) {
   System::Com::FaultPlan::Fail("IDirectSoundBuffer::SetVolume", 1, DSERR_CONTROLUNAVAIL);
   try {
-    SetDirectSoundBufferVolume(buffer.Get(), 0.5f);
+    SetDirectSoundBufferVolume(buffer_.Get(), 0.5f);
     ADD_FAILURE() << "no exception";
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), DSERR_CONTROLUNAVAIL);
   }
   System::Com::FaultPlan::Fail("IDirectSoundBuffer::GetVolume", 1, DSERR_BUFFERLOST);
-  EXPECT_THROW(GetDirectSoundBufferVolume(buffer.Get()), StatusException);
+  EXPECT_THROW(GetDirectSoundBufferVolume(buffer_.Get()), StatusException);
   EXPECT_THROW(SetDirectSoundBufferVolume(nullptr, 0.5f), ArgumentNullException);
   EXPECT_THROW(GetDirectSoundBufferVolume(nullptr), ArgumentNullException);
 }

@@ -19,13 +19,13 @@ using System::Com::Trace;
 using GDITextureTest = WindowedDeviceTest;
 
 TEST_F(GDITextureTest, StartsWithEveryByteFF) {
-  auto texture = device->CreateGDITexture(2, 2);
+  auto texture = device_->CreateGDITexture(2, 2);
   EXPECT_EQ(texture->Size(), (Size{2, 2}));
   EXPECT_EQ(ReadPixels(PlatformAccess::Surface(*texture)), (std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
 }
 
 TEST_F(GDITextureTest, PaintingTakesTheColourWithAlphaZeroAndClearWipesIt) {
-  auto texture = device->CreateGDITexture(6, 4);
+  auto texture = device_->CreateGDITexture(6, 4);
   auto g = texture->GetGraphics();
   g->FillRectangle(Color::FromRgb(10, 20, 30), Rectangle{1, 1, 2, 2});
   texture->ReleaseGraphics(*g);
@@ -42,7 +42,7 @@ TEST_F(GDITextureTest, PaintingTakesTheColourWithAlphaZeroAndClearWipesIt) {
 }
 
 TEST_F(GDITextureTest, ReleaseGraphicsDisposesTheGraphicsAndGivesBackTheDC) {
-  auto texture = device->CreateGDITexture(4, 4);
+  auto texture = device_->CreateGDITexture(4, 4);
   auto g = texture->GetGraphics();
   Trace::Clear();
   texture->ReleaseGraphics(*g);
@@ -53,7 +53,7 @@ TEST_F(GDITextureTest, ReleaseGraphicsDisposesTheGraphicsAndGivesBackTheDC) {
 }
 
 TEST_F(GDITextureTest, AFailingReleaseDCKeepsTheGraphicsUndisposed) {
-  auto texture = device->CreateGDITexture(4, 4);
+  auto texture = device_->CreateGDITexture(4, 4);
   auto g = texture->GetGraphics();
   FaultPlan::Fail("IDirectDrawSurface7::ReleaseDC", 1, DDERR_GENERIC);
   try {
@@ -69,7 +69,7 @@ TEST_F(GDITextureTest, AFailingReleaseDCKeepsTheGraphicsUndisposed) {
 }
 
 TEST_F(GDITextureTest, AFailingGetDCRaisesItsStatus) {
-  auto texture = device->CreateGDITexture(4, 4);
+  auto texture = device_->CreateGDITexture(4, 4);
   FaultPlan::Fail("IDirectDrawSurface7::GetDC", 1, DDERR_CANTCREATEDC);
   try {
     texture->GetGraphics();
@@ -82,19 +82,19 @@ TEST_F(GDITextureTest, AFailingGetDCRaisesItsStatus) {
 
 TEST_F(GDITextureTest, EveryFailingStepOfCreationReleasesTheSurface) {
   FaultLoop loop;
-  loop.operation = [&] { device->CreateGDITexture(3, 7); };
+  loop.operation = [&] { device_->CreateGDITexture(3, 7); };
   loop.Run();
 }
 
 TEST_F(GDITextureTest, AFailingLockOrUnlockInClearRaisesItsStatus) {
-  auto texture = device->CreateGDITexture(3, 3);
+  auto texture = device_->CreateGDITexture(3, 3);
   FaultLoop loop;
   loop.operation = [&] { texture->Clear(); };
   loop.Run();
 }
 
 TEST_F(GDITextureTest, ADisposedTextureRefusesPainting) {
-  auto texture = device->CreateGDITexture(4, 4);
+  auto texture = device_->CreateGDITexture(4, 4);
   auto g = texture->GetGraphics();
   texture->ReleaseGraphics(*g);
   auto other = texture->GetGraphics();

@@ -54,46 +54,46 @@ class DrawingTest : public WindowedDeviceTest {
     Bitmap picture(8, 8);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) picture.SetPixel(x, y, Texel(x, y));
-    texture = device->CreateTexture(picture, Color::Empty);
-    device->Fill(Color::Black);
+    texture_ = device_->CreateTexture(picture, Color::Empty);
+    device_->Fill(Color::Black);
     // Drawing happens inside a scene.
-    device->BeginScene();
+    device_->BeginScene();
   }
   std::uint32_t At(int x, int y) { return Rgb(PixelAt(BackBuffer(0), x, y)); }
   // The 3-D device the library draws with, from the ledger.
   static IDirect3DDevice7* LibraryDevice() {
     for (const auto& r : System::Com::Ledger::Objects())
-      if (r.className == Direct3DDeviceClass && !r.released)
+      if (r.className == kDirect3DDeviceClass && !r.released)
         return dynamic_cast<IDirect3DDevice7*>(const_cast<System::Com::ObjectBase*>(r.object));
     return nullptr;
   }
 
-  std::shared_ptr<Texture> texture;
+  std::shared_ptr<Texture> texture_;
 };
 
 TEST_F(DrawingTest, FillOnTheDestinationIsOneClear) {
   Trace::Clear();
-  device->Fill(chain->at(0), Color::FromRgb(1, 2, 3));
+  device_->Fill(chain_->at(0), Color::FromRgb(1, 2, 3));
   EXPECT_EQ(Trace::Methods(), (std::vector<std::string>{"IDirect3DDevice7::Clear"}));
   EXPECT_EQ(At(0, 0), 0x010203u);
-  EXPECT_EQ(At(Width - 1, Height - 1), 0x010203u);
+  EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0x010203u);
 }
 
 TEST_F(DrawingTest, FillOnAnotherTargetSwitchesBackEvenWhenTheClearFails) {
-  auto other = device->CreateRenderTarget(10, 10);
+  auto other = device_->CreateRenderTarget(10, 10);
   Trace::Clear();
-  device->Fill(other, Color::Lime);
+  device_->Fill(other, Color::Lime);
   const auto switched = CallsTo("IDirect3DDevice7::");
   EXPECT_EQ(switched, (std::vector<std::string>{SetRenderTargetCall(Text(PlatformAccess::Surface(*other))), SetViewportCall(10, 10),
                                                 switched.at(2), SetRenderTargetCall(Text(PlatformAccess::Surface(BackBuffer(0)))),
-                                                SetViewportCall(Width, Height)}));
+                                                SetViewportCall(kWidth, kHeight)}));
   EXPECT_EQ(Rgb(PixelAt(*other, 9, 9)), 0x00FF00u);
   EXPECT_EQ(At(0, 0), 0u);
 
   FaultPlan::Fail("IDirect3DDevice7::Clear", 1, D3DERR_INVALIDCURRENTVIEWPORT);
   Trace::Clear();
   try {
-    device->Fill(other, Color::Red);
+    device_->Fill(other, Color::Red);
     FAIL() << "the clear did not fail";
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), D3DERR_INVALIDCURRENTVIEWPORT);
@@ -101,32 +101,32 @@ TEST_F(DrawingTest, FillOnAnotherTargetSwitchesBackEvenWhenTheClearFails) {
   EXPECT_EQ(CallsTo("IDirect3DDevice7::SetRenderTarget").back(), SetRenderTargetCall(Text(PlatformAccess::Surface(BackBuffer(0)))));
   // The destination is back, with its whole viewport: Fill(c) clears back
   // buffer 0 also beyond the other target's 10 x 10.
-  device->Fill(Color::Blue);
+  device_->Fill(Color::Blue);
   EXPECT_EQ(At(10, 10), 0x0000FFu);
-  EXPECT_EQ(At(Width - 1, Height - 1), 0x0000FFu);
+  EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0x0000FFu);
   EXPECT_EQ(Rgb(PixelAt(*other, 0, 0)), 0x00FF00u);
-  EXPECT_THROW(device->Fill(nullptr, Color::Red), ArgumentNullException);
+  EXPECT_THROW(device_->Fill(nullptr, Color::Red), ArgumentNullException);
 }
 
 TEST_F(DrawingTest, PaintCoversTheWholeDestinationOrTheGivenCorners) {
-  device->Paint(nullptr, Color::FromRgb(9, 8, 7));
+  device_->Paint(nullptr, Color::FromRgb(9, 8, 7));
   EXPECT_EQ(At(0, 0), 0x090807u);
-  EXPECT_EQ(At(Width - 1, Height - 1), 0x090807u);
+  EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0x090807u);
 
   // Five points: the fifth is ignored.
-  device->Fill(Color::Black);
+  device_->Fill(Color::Black);
   auto five = Quad(10, 10, 6, 6);
   five.push_back({60, 40});
-  device->Paint(five, Color::White);
+  device_->Paint(five, Color::White);
   EXPECT_EQ(At(10, 10), 0xFFFFFFu);
   EXPECT_EQ(At(15, 15), 0xFFFFFFu);
   EXPECT_EQ(At(16, 16), 0u);
   EXPECT_EQ(At(50, 40), 0u);
 
   // Three points: one triangle, the top-left half.
-  device->Fill(Color::Black);
+  device_->Fill(Color::Black);
   const PointF three[] = {{0, 0}, {20, 0}, {0, 20}};
-  device->Paint(three, Color::White);
+  device_->Paint(three, Color::White);
   EXPECT_EQ(At(2, 2), 0xFFFFFFu);
   EXPECT_EQ(At(17, 17), 0u);
 
@@ -134,7 +134,7 @@ TEST_F(DrawingTest, PaintCoversTheWholeDestinationOrTheGivenCorners) {
   Trace::Clear();
   const PointF two[] = {{0, 0}, {20, 0}};
   try {
-    device->Paint(two, Color::White);
+    device_->Paint(two, Color::White);
   } catch (const StatusException&) {
   }
   EXPECT_EQ(CallsTo("IDirect3DDevice7::DrawPrimitive"),
@@ -142,11 +142,11 @@ TEST_F(DrawingTest, PaintCoversTheWholeDestinationOrTheGivenCorners) {
 }
 
 TEST_F(DrawingTest, PaintInMonotoneModeDrawsTheGreyOfTheColour) {
-  device->SetMonotoneMode(true);
+  device_->SetMonotoneMode(true);
   if (!MonotoneSupported()) GTEST_SKIP() << "the device has no monotone block";
   // (10 + 20 + 32) / 3 is 20 with the remainder dropped; rounded it would be 21.
   const Color colour = Color::FromArgb(200, 10, 20, 32);
-  device->Paint(nullptr, colour);
+  device_->Paint(nullptr, colour);
   const std::uint32_t expected = Mix(0x141414u, 0, 200 / 255.0);
   EXPECT_TRUE(NearRgb(At(5, 5), expected, 1)) << Hex(At(5, 5)) << " vs " << Hex(expected);
 
@@ -155,21 +155,21 @@ TEST_F(DrawingTest, PaintInMonotoneModeDrawsTheGreyOfTheColour) {
   IDirect3DDevice7* d3d = LibraryDevice();
   ASSERT_TRUE(d3d);
   ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), D3D_OK);
-  device->Paint(nullptr, colour);
+  device_->Paint(nullptr, colour);
   EXPECT_EQ(At(5, 5), 0x141414u);
-  device->Fill(Color::White);
+  device_->Fill(Color::White);
   ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), D3D_OK);
   ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO), D3D_OK);
   ASSERT_EQ(d3d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA), D3D_OK);
-  device->Paint(nullptr, colour);
+  device_->Paint(nullptr, colour);
   EXPECT_EQ(At(5, 5), 0xC8C8C8u) << "alpha 200 kept";
 }
 
 TEST_F(DrawingTest, PaintWhileASourceIsPreparedIsRefused) {
-  device->PrepareSource(texture);
+  device_->PrepareSource(texture_);
   Trace::Clear();
   try {
-    device->Paint(nullptr, Color::White);
+    device_->Paint(nullptr, Color::White);
     FAIL() << "Paint was accepted";
   } catch (const InvalidOperationException& e) {
     EXPECT_STREQ(e.what(), "Another source still used.");
@@ -178,11 +178,11 @@ TEST_F(DrawingTest, PaintWhileASourceIsPreparedIsRefused) {
 }
 
 TEST_F(DrawingTest, AnUnrotatedSpriteAtIntegerCornersCopiesItsTexelsExactly) {
-  device->PrepareSource(texture);
+  device_->PrepareSource(texture_);
   // Points after the fourth are ignored.
   auto six = Quad(10, 20, 8, 8);
   six.insert(six.end(), {{60, 0}, {60, 40}});
-  device->Render(six, Rectangle::Empty, Color::White, Color::Empty);
+  device_->Render(six, Rectangle::Empty, Color::White, Color::Empty);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(At(10 + x, 20 + y), Rgb(Texel(x, y).Packed())) << x << "," << y;
   EXPECT_EQ(At(9, 20), 0u);
@@ -191,9 +191,9 @@ TEST_F(DrawingTest, AnUnrotatedSpriteAtIntegerCornersCopiesItsTexelsExactly) {
 }
 
 TEST_F(DrawingTest, ASourceRectangleSelectsItsTexels) {
-  device->PrepareSource(texture);
+  device_->PrepareSource(texture_);
   // Texels (4, 2) to (7, 5), drawn at their own size.
-  device->Render(Quad(0, 0, 4, 4), Rectangle{4, 2, 4, 4}, Color::White, Color::Empty);
+  device_->Render(Quad(0, 0, 4, 4), Rectangle{4, 2, 4, 4}, Color::White, Color::Empty);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) ASSERT_EQ(At(x, y), Rgb(Texel(4 + x, 2 + y).Packed())) << x << "," << y;
 }
@@ -201,8 +201,8 @@ TEST_F(DrawingTest, ASourceRectangleSelectsItsTexels) {
 TEST_F(DrawingTest, TheMaskTintsAndTheLightBrightens) {
   const Color mask = Color::FromRgb(255, 128, 64);
   const Color light = Color::FromArgb(0, 40, 0, 250);
-  device->PrepareSource(texture);
-  device->Render(Quad(0, 0, 8, 8), Rectangle::Empty, mask, light);
+  device_->PrepareSource(texture_);
+  device_->Render(Quad(0, 0, 8, 8), Rectangle::Empty, mask, light);
   for (int y = 0; y < 8; y += 3)
     for (int x = 0; x < 8; x += 3) {
       const Color t = Texel(x, y);
@@ -216,9 +216,9 @@ TEST_F(DrawingTest, TheMaskTintsAndTheLightBrightens) {
 }
 
 TEST_F(DrawingTest, TheAlphaOverloadFadesOverWhatIsThere) {
-  device->Fill(Color::FromRgb(0, 200, 100));
-  device->PrepareSource(texture);
-  device->Render(Quad(0, 0, 8, 8), Rectangle::Empty, static_cast<std::uint8_t>(0xAA));
+  device_->Fill(Color::FromRgb(0, 200, 100));
+  device_->PrepareSource(texture_);
+  device_->Render(Quad(0, 0, 8, 8), Rectangle::Empty, static_cast<std::uint8_t>(0xAA));
   for (int y = 0; y < 8; y += 7)
     for (int x = 0; x < 8; x += 7) {
       const std::uint32_t expected = Mix(Rgb(Texel(x, y).Packed()), 0x00C864u, 0xAA / 255.0);
@@ -227,10 +227,10 @@ TEST_F(DrawingTest, TheAlphaOverloadFadesOverWhatIsThere) {
 }
 
 TEST_F(DrawingTest, MonotoneModeDrawsTexturesInGrey) {
-  device->PrepareSource(texture);
-  device->SetMonotoneMode(true);
+  device_->PrepareSource(texture_);
+  device_->SetMonotoneMode(true);
   if (!MonotoneSupported()) GTEST_SKIP() << "the device has no monotone block";
-  device->Render(Quad(0, 0, 8, 8), Rectangle::Empty, Color::White, Color::Empty);
+  device_->Render(Quad(0, 0, 8, 8), Rectangle::Empty, Color::White, Color::Empty);
   // Stage 0: texel * f + vertex alpha * (1 - f), f = 0x80 / 255.
   // Stage 1: 4 * sum((c - 1/2) * (0xAA / 255 - 1/2)), clamped, in every channel.
   const double f = 0x80 / 255.0;
@@ -247,20 +247,20 @@ TEST_F(DrawingTest, MonotoneModeDrawsTexturesInGrey) {
 }
 
 TEST_F(DrawingTest, MirroredCornersAreCulled) {
-  device->PrepareSource(texture);
+  device_->PrepareSource(texture_);
   const std::vector<PointF> mirrored = {{8, 0}, {0, 0}, {8, 8}, {0, 8}};
-  device->Render(mirrored, Rectangle::Empty, Color::White, Color::Empty);
+  device_->Render(mirrored, Rectangle::Empty, Color::White, Color::Empty);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(At(x, y), 0u);
 }
 
 TEST_F(DrawingTest, ABatchDrawsAllItsQuadsInOneCall) {
-  device->PrepareSource(texture);
+  device_->PrepareSource(texture_);
   auto points = Quad(0, 0, 8, 8);
   const auto second = Quad(30, 20, 8, 8);
   points.insert(points.end(), second.begin(), second.end());
   Trace::Clear();
-  device->RenderBatch(points, Rectangle::Empty, Color::White, Color::Empty);
+  device_->RenderBatch(points, Rectangle::Empty, Color::White, Color::Empty);
   const auto draws = CallsTo("IDirect3DDevice7::DrawPrimitive");
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0], DrawPrimitiveCall(D3DPT_TRIANGLELIST, 12));
@@ -271,7 +271,7 @@ TEST_F(DrawingTest, ABatchDrawsAllItsQuadsInOneCall) {
     }
 
   Trace::Clear();
-  device->RenderBatch(std::vector<PointF>{}, Rectangle::Empty, static_cast<std::uint8_t>(255));
+  device_->RenderBatch(std::vector<PointF>{}, Rectangle::Empty, static_cast<std::uint8_t>(255));
   EXPECT_EQ(CallsTo("IDirect3DDevice7::DrawPrimitive"),
             (std::vector<std::string>{DrawPrimitiveCall(D3DPT_TRIANGLELIST, 0)}));
 }
@@ -279,30 +279,30 @@ TEST_F(DrawingTest, ABatchDrawsAllItsQuadsInOneCall) {
 TEST_F(DrawingTest, QuadsWithoutASourceOrWithTooFewPointsDrawNothing) {
   const auto four = Quad(0, 0, 4, 4);
   Trace::Clear();
-  EXPECT_THROW(device->Render(four, Rectangle::Empty, Color::White, Color::Empty), InvalidOperationException);
-  EXPECT_THROW(device->RenderBatch(four, Rectangle::Empty, Color::White, Color::Empty), InvalidOperationException);
-  device->PrepareSource(texture);
+  EXPECT_THROW(device_->Render(four, Rectangle::Empty, Color::White, Color::Empty), InvalidOperationException);
+  EXPECT_THROW(device_->RenderBatch(four, Rectangle::Empty, Color::White, Color::Empty), InvalidOperationException);
+  device_->PrepareSource(texture_);
   Trace::Clear();
   for (std::size_t n : {0u, 1u, 3u}) {
     const std::vector<PointF> points(n);
-    EXPECT_THROW(device->Render(points, Rectangle::Empty, Color::White, Color::Empty), ArgumentException) << n;
+    EXPECT_THROW(device_->Render(points, Rectangle::Empty, Color::White, Color::Empty), ArgumentException) << n;
   }
   for (std::size_t n : {1u, 3u, 5u, 7u}) {
     const std::vector<PointF> points(n);
-    EXPECT_THROW(device->RenderBatch(points, Rectangle::Empty, Color::White, Color::Empty), ArgumentException) << n;
+    EXPECT_THROW(device_->RenderBatch(points, Rectangle::Empty, Color::White, Color::Empty), ArgumentException) << n;
   }
   EXPECT_TRUE(Trace::Calls().empty());
 }
 
 TEST_F(DrawingTest, AGDITextureShowsItsPaintingWithTheMasksAlpha) {
-  auto gdi = device->CreateGDITexture(8, 8);
+  auto gdi = device_->CreateGDITexture(8, 8);
   auto g = gdi->GetGraphics();
   g->FillRectangle(Color::FromRgb(250, 10, 10), Rectangle{0, 0, 4, 8});
   gdi->ReleaseGraphics(*g);
-  device->Fill(Color::FromRgb(0, 0, 200));
-  device->PrepareSource(gdi);
-  device->Render(Quad(0, 0, 8, 8), Rectangle::Empty, Color::FromArgb(128, 255, 255, 255), Color::Empty);
-  device->UnprepareSource();
+  device_->Fill(Color::FromRgb(0, 0, 200));
+  device_->PrepareSource(gdi);
+  device_->Render(Quad(0, 0, 8, 8), Rectangle::Empty, Color::FromArgb(128, 255, 255, 255), Color::Empty);
+  device_->UnprepareSource();
   // Painted texels (alpha 0) weigh the mask's alpha; cleared ones nothing.
   const std::uint32_t painted = Mix(0xFA0A0Au, 0x0000C8u, 128 / 255.0);
   EXPECT_TRUE(NearRgb(At(1, 3), painted, 1)) << Hex(At(1, 3)) << " vs " << Hex(painted);
@@ -310,22 +310,22 @@ TEST_F(DrawingTest, AGDITextureShowsItsPaintingWithTheMasksAlpha) {
 }
 
 TEST_F(DrawingTest, BltCopiesWholeSurfacesScaledAndWaitsOnlyForABusyScreen) {
-  auto small = device->CreateRenderTarget(4, 4);
-  device->Fill(small, Color::FromRgb(7, 77, 177));
+  auto small = device_->CreateRenderTarget(4, 4);
+  device_->Fill(small, Color::FromRgb(7, 77, 177));
   Trace::Clear();
-  device->Blt(chain->at(0), Rectangle::Empty, small, Rectangle::Empty);
+  device_->Blt(chain_->at(0), Rectangle::Empty, small, Rectangle::Empty);
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt"),
             (std::vector<std::string>{"IDirectDrawSurface7::Blt(dest=(0,0,64,48) src=" + Text(PlatformAccess::Surface(*small)) +
                                       " srcRect=(0,0,4,4) flags=" + Hex(DDBLT_DONOTWAIT) + ")"}));
   EXPECT_EQ(At(0, 0), 0x074DB1u);
-  EXPECT_EQ(At(Width - 1, Height - 1), 0x074DB1u);
+  EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0x074DB1u);
 
   DisplayHardware::SetPrimaryBusy(true);
   Trace::Clear();
-  device->Blt(small, Rectangle{1, 1, 2, 2}, chain->at(0), Rectangle{0, 0, 10, 10});
-  device->Blt(small, Point{1, 2}, chain->at(0), Rectangle{0, 0, 2, 2});
+  device_->Blt(small, Rectangle{1, 1, 2, 2}, chain_->at(0), Rectangle{0, 0, 10, 10});
+  device_->Blt(small, Point{1, 2}, chain_->at(0), Rectangle{0, 0, 2, 2});
   DisplayHardware::SetPrimaryBusy(false);
-  device->Blt(small, Point{0, 0}, chain->at(0), Rectangle{0, 0, 4, 4});
+  device_->Blt(small, Point{0, 0}, chain_->at(0), Rectangle{0, 0, 4, 4});
   const auto blts = CallsTo("IDirectDrawSurface7::Blt");
   ASSERT_EQ(blts.size(), 3u);
   EXPECT_NE(blts[0].find("dest=(1,1,3,3)"), std::string::npos) << blts[0];
@@ -336,27 +336,27 @@ TEST_F(DrawingTest, BltCopiesWholeSurfacesScaledAndWaitsOnlyForABusyScreen) {
 }
 
 TEST_F(DrawingTest, BltRefusesNullAndDisposedSurfacesAndPassesOnBadRectangles) {
-  auto small = device->CreateRenderTarget(4, 4);
-  EXPECT_THROW(device->Blt(nullptr, Rectangle::Empty, small, Rectangle::Empty), ArgumentNullException);
-  EXPECT_THROW(device->Blt(small, Point{}, nullptr, Rectangle::Empty), ArgumentNullException);
+  auto small = device_->CreateRenderTarget(4, 4);
+  EXPECT_THROW(device_->Blt(nullptr, Rectangle::Empty, small, Rectangle::Empty), ArgumentNullException);
+  EXPECT_THROW(device_->Blt(small, Point{}, nullptr, Rectangle::Empty), ArgumentNullException);
   // Edges past the 32-bit range reach the blitter, which refuses them.
   const Rectangle huge{std::numeric_limits<std::int32_t>::max() - 1, 0, 10, 4};
-  EXPECT_THROW(device->Blt(small, huge, chain->at(0), Rectangle::Empty), StatusException);
-  EXPECT_THROW(device->Blt(small, Rectangle::Empty, chain->at(0), huge), StatusException);
+  EXPECT_THROW(device_->Blt(small, huge, chain_->at(0), Rectangle::Empty), StatusException);
+  EXPECT_THROW(device_->Blt(small, Rectangle::Empty, chain_->at(0), huge), StatusException);
   small->Dispose();
-  EXPECT_THROW(device->Blt(chain->at(0), Rectangle::Empty, small, Rectangle::Empty), ObjectDisposedException);
-  EXPECT_THROW(device->Blt(small, Point{}, chain->at(0), Rectangle::Empty), ObjectDisposedException);
+  EXPECT_THROW(device_->Blt(chain_->at(0), Rectangle::Empty, small, Rectangle::Empty), ObjectDisposedException);
+  EXPECT_THROW(device_->Blt(small, Point{}, chain_->at(0), Rectangle::Empty), ObjectDisposedException);
 }
 
 TEST_F(DrawingTest, ADisposedDeviceDrawsNothing) {
-  std::shared_ptr<GraphicObject> target = device->CreateRenderTarget(2, 2);
-  device->Dispose();
+  std::shared_ptr<GraphicObject> target = device_->CreateRenderTarget(2, 2);
+  device_->Dispose();
   Trace::Clear();
-  EXPECT_THROW(device->Fill(Color::Red), ObjectDisposedException);
-  EXPECT_THROW(device->Paint(nullptr, Color::Red), ObjectDisposedException);
-  EXPECT_THROW(device->Render(Quad(0, 0, 1, 1), Rectangle::Empty, 255), ObjectDisposedException);
-  EXPECT_THROW(device->RenderBatch(Quad(0, 0, 1, 1), Rectangle::Empty, 255), ObjectDisposedException);
-  EXPECT_THROW(device->Blt(target, Rectangle::Empty, target, Rectangle::Empty), ObjectDisposedException);
+  EXPECT_THROW(device_->Fill(Color::Red), ObjectDisposedException);
+  EXPECT_THROW(device_->Paint(nullptr, Color::Red), ObjectDisposedException);
+  EXPECT_THROW(device_->Render(Quad(0, 0, 1, 1), Rectangle::Empty, 255), ObjectDisposedException);
+  EXPECT_THROW(device_->RenderBatch(Quad(0, 0, 1, 1), Rectangle::Empty, 255), ObjectDisposedException);
+  EXPECT_THROW(device_->Blt(target, Rectangle::Empty, target, Rectangle::Empty), ObjectDisposedException);
   EXPECT_TRUE(Trace::Calls().empty());
 }
 

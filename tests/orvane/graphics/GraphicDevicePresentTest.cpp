@@ -20,19 +20,19 @@ using System::Com::FaultPlan;
 using System::Com::Trace;
 using System::Display::DisplayHardware;
 
-constexpr DWORD noWait = DDBLT_DONOTWAIT;
+constexpr DWORD kNoWait = DDBLT_DONOTWAIT;
 
 // SDL's accelerated window framebuffer goes through the GL driver, which
 // leaks at exit from a library already unloaded (LeakSanitizer cannot name
 // it to suppress it); these tests read the windows through SDL's plain
 // software framebuffer. Set before SDL starts, unless the caller chose.
-const int softwareFramebuffer = setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+const int kSoftwareFramebuffer = setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 
 class PresentTest : public WindowedDeviceTest {
  protected:
   void SetUp() override {
     WindowedDeviceTest::SetUp();
-    form = MakeForm({Width, Height}, {100, 80});
+    form_ = MakeForm({kWidth, kHeight}, {100, 80});
   }
   static std::shared_ptr<Form> MakeForm(Size client, Point at) {
     auto f = std::make_shared<Form>("present test", client);
@@ -50,7 +50,7 @@ class PresentTest : public WindowedDeviceTest {
   }
   std::string BltFrom(GraphicObject& source, const std::string& dest) const {
     return "IDirectDrawSurface7::Blt(dest=" + dest + " src=" + System::Display::Text(PlatformAccess::Surface(source)) +
-           " srcRect=null flags=" + System::Display::Hex(noWait) + ")";
+           " srcRect=null flags=" + System::Display::Hex(kNoWait) + ")";
   }
   std::string ScreenRect(Form& f, int w, int h) const {
     const Point o = f.PointToScreen({0, 0});
@@ -58,20 +58,20 @@ class PresentTest : public WindowedDeviceTest {
            std::to_string(o.Y + h) + ")";
   }
 
-  std::shared_ptr<Form> form;
+  std::shared_ptr<Form> form_;
 };
 
 TEST_F(PresentTest, ShiftsTheHistoryHighestFirstThenCopiesBufferZero) {
-  device->Fill(chain->at(0), Color::Red);
-  device->Fill(chain->at(1), Color::Lime);
-  device->Fill(chain->at(2), Color::Blue);
-  device->SetPresentTarget(form);
+  device_->Fill(chain_->at(0), Color::Red);
+  device_->Fill(chain_->at(1), Color::Lime);
+  device_->Fill(chain_->at(2), Color::Blue);
+  device_->SetPresentTarget(form_);
   Trace::Clear();
-  EXPECT_TRUE(device->Present());
+  EXPECT_TRUE(device_->Present());
 
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt"),
             (std::vector<std::string>{BltFrom(BackBuffer(1), "null"), BltFrom(BackBuffer(0), "null"),
-                                      BltFrom(BackBuffer(0), ScreenRect(*form, Width, Height))}));
+                                      BltFrom(BackBuffer(0), ScreenRect(*form_, kWidth, kHeight))}));
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(2), 5, 5)), 0x00FF00u);
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(1), 5, 5)), 0xFF0000u);
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(0), 5, 5)), 0xFF0000u);
@@ -79,42 +79,42 @@ TEST_F(PresentTest, ShiftsTheHistoryHighestFirstThenCopiesBufferZero) {
 
 TEST_F(PresentTest, TheFrameArrivesInTheWindowPixelForPixel) {
   // Four quadrants of different colours, so a shifted or scaled copy shows.
-  device->Fill(Color::FromRgb(10, 20, 30));
-  device->BeginScene();
-  device->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 24}, {32, 24}}, Color::FromRgb(200, 0, 0));
-  device->Paint(std::vector<PointF>{{32, 24}, {64, 24}, {32, 48}, {64, 48}}, Color::FromRgb(0, 0, 200));
-  device->EndScene();
-  device->SetPresentTarget(form);
-  ASSERT_TRUE(device->Present());
+  device_->Fill(Color::FromRgb(10, 20, 30));
+  device_->BeginScene();
+  device_->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 24}, {32, 24}}, Color::FromRgb(200, 0, 0));
+  device_->Paint(std::vector<PointF>{{32, 24}, {64, 24}, {32, 48}, {64, 48}}, Color::FromRgb(0, 0, 200));
+  device_->EndScene();
+  device_->SetPresentTarget(form_);
+  ASSERT_TRUE(device_->Present());
 
-  const Bitmap shot = Shown(*form);
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) {
+  const Bitmap shot = Shown(*form_);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
       const std::uint32_t expected = x < 32 && y < 24 ? 0xC80000u : x >= 32 && y >= 24 ? 0x0000C8u : 0x0A141Eu;
       ASSERT_EQ(Rgb(shot.GetPixel(x, y).Packed()), expected) << x << "," << y;
     }
 }
 
 TEST_F(PresentTest, AWiderClientGetsTheFrameAtItsOwnSizeInTheTopLeft) {
-  auto wide = MakeForm({Width + 40, Height + 30}, {200, 100});
-  device->SetPresentTarget(wide);
+  auto wide = MakeForm({kWidth + 40, kHeight + 30}, {200, 100});
+  device_->SetPresentTarget(wide);
   Trace::Clear();
-  ASSERT_TRUE(device->Present());
-  EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").back(), BltFrom(BackBuffer(0), ScreenRect(*wide, Width, Height)));
+  ASSERT_TRUE(device_->Present());
+  EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").back(), BltFrom(BackBuffer(0), ScreenRect(*wide, kWidth, kHeight)));
 }
 
 TEST_F(PresentTest, ASmallerClientGetsTheWholeFrameScaledDown) {
-  auto small = MakeForm({Width / 2, Height / 2}, {300, 100});
+  auto small = MakeForm({kWidth / 2, kHeight / 2}, {300, 100});
   // Left half red, right half blue: scaled to half, the boundary moves to 16.
-  device->Fill(Color::Blue);
-  device->BeginScene();
-  device->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 48}, {32, 48}}, Color::Red);
-  device->EndScene();
-  device->SetPresentTarget(small);
+  device_->Fill(Color::Blue);
+  device_->BeginScene();
+  device_->Paint(std::vector<PointF>{{0, 0}, {32, 0}, {0, 48}, {32, 48}}, Color::Red);
+  device_->EndScene();
+  device_->SetPresentTarget(small);
   Trace::Clear();
-  ASSERT_TRUE(device->Present());
+  ASSERT_TRUE(device_->Present());
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").back(),
-            BltFrom(BackBuffer(0), ScreenRect(*small, Width / 2, Height / 2)));
+            BltFrom(BackBuffer(0), ScreenRect(*small, kWidth / 2, kHeight / 2)));
   const Bitmap shot = Shown(*small);
   EXPECT_EQ(Rgb(shot.GetPixel(2, 10).Packed()), 0xFF0000u);
   EXPECT_EQ(Rgb(shot.GetPixel(15, 10).Packed()), 0xFF0000u);
@@ -123,30 +123,30 @@ TEST_F(PresentTest, ASmallerClientGetsTheWholeFrameScaledDown) {
 }
 
 TEST_F(PresentTest, ABusyScreenGivesFalseAfterTheHistoryMoved) {
-  device->Fill(chain->at(0), Color::Yellow);
-  device->SetPresentTarget(form);
+  device_->Fill(chain_->at(0), Color::Yellow);
+  device_->SetPresentTarget(form_);
   DisplayHardware::SetPrimaryBusy(true);
-  EXPECT_FALSE(device->Present());
+  EXPECT_FALSE(device_->Present());
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(1), 0, 0)), 0xFFFF00u);
   DisplayHardware::SetPrimaryBusy(false);
-  EXPECT_TRUE(device->Present());
+  EXPECT_TRUE(device_->Present());
 }
 
 TEST_F(PresentTest, AFailedHistoryCopyIsIgnored) {
-  device->Fill(chain->at(0), Color::Red);
-  device->Fill(chain->at(2), Color::Blue);
-  device->SetPresentTarget(form);
+  device_->Fill(chain_->at(0), Color::Red);
+  device_->Fill(chain_->at(2), Color::Blue);
+  device_->SetPresentTarget(form_);
   FaultPlan::Fail("IDirectDrawSurface7::Blt", 1, DDERR_WASSTILLDRAWING);
-  EXPECT_TRUE(device->Present());
+  EXPECT_TRUE(device_->Present());
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(2), 0, 0)), 0x0000FFu);
   EXPECT_EQ(Rgb(PixelAt(BackBuffer(1), 0, 0)), 0xFF0000u);
 }
 
 TEST_F(PresentTest, AnyOtherFailureOfThePresentationRaises) {
-  device->SetPresentTarget(form);
+  device_->SetPresentTarget(form_);
   FaultPlan::Fail("IDirectDrawSurface7::Blt", 3, DDERR_SURFACELOST);
   try {
-    device->Present();
+    device_->Present();
     FAIL() << "Present did not raise";
   } catch (const StatusException& e) {
     EXPECT_EQ(e.ErrorCode(), DDERR_SURFACELOST);
@@ -155,61 +155,61 @@ TEST_F(PresentTest, AnyOtherFailureOfThePresentationRaises) {
 
 TEST_F(PresentTest, NothingIsCopiedForAClientAreaWithNothingToShow) {
   // Wholly left of or above the screen.
-  const Point offScreen[] = {{-Width - 10, 50}, {50, -Height - 10}};
+  const Point offScreen[] = {{-kWidth - 10, 50}, {50, -kHeight - 10}};
   for (const Point at : offScreen) {
-    auto target = MakeForm({Width, Height}, at);
-    device->SetPresentTarget(target);
+    auto target = MakeForm({kWidth, kHeight}, at);
+    device_->SetPresentTarget(target);
     Trace::Clear();
-    EXPECT_TRUE(device->Present()) << at.X << "," << at.Y;
+    EXPECT_TRUE(device_->Present()) << at.X << "," << at.Y;
     // Only the two history copies.
     EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 2u) << at.X << "," << at.Y;
   }
   // An empty client area, as a minimised window has.
-  const Rectangle empty[] = {{5, 5, 0, Height}, {5, 5, Width, 0}};
+  const Rectangle empty[] = {{5, 5, 0, kHeight}, {5, 5, kWidth, 0}};
   for (const Rectangle bounds : empty) {
-    auto target = std::make_shared<Control>(*form, bounds);
-    device->SetPresentTarget(target);
+    auto target = std::make_shared<Control>(*form_, bounds);
+    device_->SetPresentTarget(target);
     Trace::Clear();
-    EXPECT_TRUE(device->Present()) << bounds.Width << "x" << bounds.Height;
+    EXPECT_TRUE(device_->Present()) << bounds.Width << "x" << bounds.Height;
     EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 2u) << bounds.Width << "x" << bounds.Height;
   }
 }
 
 TEST_F(PresentTest, WithoutAPresentTargetItRefusesBeforeDoingAnything) {
   // A null target is refused and sets nothing.
-  EXPECT_THROW(device->SetPresentTarget(nullptr), ArgumentNullException);
+  EXPECT_THROW(device_->SetPresentTarget(nullptr), ArgumentNullException);
   Trace::Clear();
-  EXPECT_THROW(device->Present(), InvalidOperationException);
+  EXPECT_THROW(device_->Present(), InvalidOperationException);
   EXPECT_TRUE(Trace::Calls().empty());
 }
 
 TEST_F(PresentTest, EmptiedSlotsAreRefusedBeforeDoingAnything) {
-  device->SetPresentTarget(form);
-  auto kept = chain->at(1);
-  chain->at(1) = nullptr;
+  device_->SetPresentTarget(form_);
+  auto kept = chain_->at(1);
+  chain_->at(1) = nullptr;
   Trace::Clear();
-  EXPECT_THROW(device->Present(), InvalidOperationException);
+  EXPECT_THROW(device_->Present(), InvalidOperationException);
   EXPECT_TRUE(Trace::Calls().empty());
-  chain->at(1) = kept;
+  chain_->at(1) = kept;
 
   kept->Dispose();
-  EXPECT_THROW(device->Present(), ObjectDisposedException);
+  EXPECT_THROW(device_->Present(), ObjectDisposedException);
 }
 
 TEST_F(PresentTest, AFailedSetHWndKeepsThePreviousTarget) {
-  device->SetPresentTarget(form);
-  auto other = MakeForm({Width, Height}, {400, 300});
+  device_->SetPresentTarget(form_);
+  auto other = MakeForm({kWidth, kHeight}, {400, 300});
   FaultPlan::Fail("IDirectDrawClipper::SetHWnd", 1, DDERR_INVALIDPARAMS);
-  EXPECT_THROW(device->SetPresentTarget(other), StatusException);
+  EXPECT_THROW(device_->SetPresentTarget(other), StatusException);
   Trace::Clear();
-  ASSERT_TRUE(device->Present());
-  EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").back(), BltFrom(BackBuffer(0), ScreenRect(*form, Width, Height)));
+  ASSERT_TRUE(device_->Present());
+  EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").back(), BltFrom(BackBuffer(0), ScreenRect(*form_, kWidth, kHeight)));
 }
 
 TEST_F(PresentTest, AOneBufferChainMakesNoHistoryCopy) {
   Chain single;
-  auto one = std::make_shared<GraphicDevice>(Width, Height, 1, single);
-  one->SetPresentTarget(form);
+  auto one = std::make_shared<GraphicDevice>(kWidth, kHeight, 1, single);
+  one->SetPresentTarget(form_);
   Trace::Clear();
   EXPECT_TRUE(one->Present());
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt").size(), 1u);
@@ -217,9 +217,9 @@ TEST_F(PresentTest, AOneBufferChainMakesNoHistoryCopy) {
 }
 
 TEST_F(PresentTest, ADisposedDeviceRefusesBoth) {
-  device->Dispose();
-  EXPECT_THROW(device->Present(), ObjectDisposedException);
-  EXPECT_THROW(device->SetPresentTarget(form), ObjectDisposedException);
+  device_->Dispose();
+  EXPECT_THROW(device_->Present(), ObjectDisposedException);
+  EXPECT_THROW(device_->SetPresentTarget(form_), ObjectDisposedException);
 }
 
 TEST(FullScreenPresentTest, CopiesTheBackBufferOntoTheWholeScreenAndIgnoresTargets) {
@@ -238,7 +238,7 @@ TEST(FullScreenPresentTest, CopiesTheBackBufferOntoTheWholeScreenAndIgnoresTarge
   EXPECT_TRUE(device->Present());
   const std::string expected = "IDirectDrawSurface7::Blt(dest=null src=" +
                                System::Display::Text(PlatformAccess::Surface(*chain->at(0))) +
-                               " srcRect=null flags=" + System::Display::Hex(noWait) + ")";
+                               " srcRect=null flags=" + System::Display::Hex(kNoWait) + ")";
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Blt"), (std::vector<std::string>{expected}));
   device->Dispose();
 }

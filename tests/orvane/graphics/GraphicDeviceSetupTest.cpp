@@ -287,7 +287,7 @@ TEST(GraphicDeviceSetupTest, ReleasesEachReferenceInItsOrder) {
   device->Dispose();
   const auto calls = Trace::Methods();
   EXPECT_TRUE(InOrder(calls, {"DirectDrawSurface::Release", "DirectDrawSurface::Release", "IDirect3DDevice7::SetTexture",
-                              Direct3DDeviceClass + "::Release", Direct3DClass + "::Release",
+                              kDirect3DDeviceClass + "::Release", kDirect3DClass + "::Release",
                               "IDirectDrawSurface7::SetClipper", "DirectDrawClipper::Release",
                               "DirectDrawSurface::Release", "DirectDraw::Release"}))
       << Joined(calls);

@@ -69,13 +69,13 @@ inline std::string DrawPrimitiveCall(DWORD type, DWORD count) {
 }
 
 // The ledger's names of the 3-D objects.
-inline const std::string Direct3DClass = "Direct3D";
-inline const std::string Direct3DDeviceClass = "Direct3DDevice";
+inline const std::string kDirect3DClass = "Direct3D";
+inline const std::string kDirect3DDeviceClass = "Direct3DDevice";
 
 // Whether the 3-D device offers both operations of the monotone block.
 inline bool MonotoneSupported() {
-  constexpr DWORD both = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
-  return (System::Display::Direct3DCaps::TextureOpCaps() & both) == both;
+  constexpr DWORD kBoth = D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
+  return (System::Display::Direct3DCaps::TextureOpCaps() & kBoth) == kBoth;
 }
 
 // Whether `expected` appears in `calls` in this order, other calls between.
@@ -140,16 +140,16 @@ inline void ExpectAllReleased(const std::string& where = {}) {
 // A windowed device of 64 x 48 with three back buffers, disposed at the end.
 class WindowedDeviceTest : public testing::Test {
  protected:
-  static constexpr int Width = 64;
-  static constexpr int Height = 48;
-  void SetUp() override { device = std::make_shared<GraphicDevice>(Width, Height, 3, chain); }
+  static constexpr int kWidth = 64;
+  static constexpr int kHeight = 48;
+  void SetUp() override { device_ = std::make_shared<GraphicDevice>(kWidth, kHeight, 3, chain_); }
   void TearDown() override {
-    if (device) device->Dispose();
+    if (device_) device_->Dispose();
   }
-  RenderTarget& BackBuffer(std::size_t i) const { return *chain->at(i); }
+  RenderTarget& BackBuffer(std::size_t i) const { return *chain_->at(i); }
 
-  Chain chain;
-  std::shared_ptr<GraphicDevice> device;
+  Chain chain_;
+  std::shared_ptr<GraphicDevice> device_;
 };
 
 // Fails each traced call of `operation` in turn. `prepare` runs first (its

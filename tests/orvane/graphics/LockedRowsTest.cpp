@@ -14,7 +14,7 @@
 namespace Orvane::Testing {
 namespace {
 
-constexpr std::uint8_t Untouched = 0xCD;
+constexpr std::uint8_t kUntouched = 0xCD;
 
 // The picture's pixel (x, y) as 0xAARRGGBB, different for every pixel.
 std::uint32_t Picture(int x, int y) {
@@ -53,7 +53,7 @@ TEST_P(CopyBitmapRowsTest, CopiesTheTopRowFirstWithinTheLock) {
   bits.Scan0 = block.data() + (c.bottomUp ? (c.height - 1) * c.bitmapPitch : 0);
   bits.PixelFormat = PixelFormat::Format32bppArgb;
 
-  std::vector<std::uint8_t> surface(static_cast<std::size_t>(c.lockPitch * c.lockHeight), Untouched);
+  std::vector<std::uint8_t> surface(static_cast<std::size_t>(c.lockPitch * c.lockHeight), kUntouched);
   DDSURFACEDESC2 lock{};
   lock.dwSize = DDSURFACEDESC2_SIZE;
   lock.dwWidth = static_cast<DWORD>(c.lockWidth);
@@ -71,7 +71,7 @@ TEST_P(CopyBitmapRowsTest, CopiesTheTopRowFirstWithinTheLock) {
         std::memcpy(&copied, at, 4);
         EXPECT_EQ(copied, Picture(x, y)) << x << "," << y;
       } else {
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(at[i], Untouched) << x << "," << y << " byte " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(at[i], kUntouched) << x << "," << y << " byte " << i;
       }
     }
 }

@@ -19,7 +19,7 @@ using RenderTargetTest = WindowedDeviceTest;
 
 TEST_F(RenderTargetTest, IsExactlyAsLargeAsAsked) {
   for (const Size size : {Size{1, 1}, Size{33, 17}, Size{640, 3}}) {
-    auto target = device->CreateRenderTarget(size.Width, size.Height);
+    auto target = device_->CreateRenderTarget(size.Width, size.Height);
     EXPECT_EQ(target->Size(), size);
     DDSURFACEDESC2 desc{};
     desc.dwSize = DDSURFACEDESC2_SIZE;
@@ -32,7 +32,7 @@ TEST_F(RenderTargetTest, IsExactlyAsLargeAsAsked) {
 }
 
 TEST_F(RenderTargetTest, DisposeReleasesTheSurfaceOnceAndKeepsTheSize) {
-  auto target = device->CreateRenderTarget(20, 10);
+  auto target = device_->CreateRenderTarget(20, 10);
   IDirectDrawSurface7* surface = PlatformAccess::Surface(*target);
   EXPECT_EQ(Ledger::RefCount(surface), 1u);
 
@@ -48,7 +48,7 @@ TEST_F(RenderTargetTest, DisposeReleasesTheSurfaceOnceAndKeepsTheSize) {
 }
 
 TEST_F(RenderTargetTest, EndOfLifeReleasesAnUndisposedSurface) {
-  auto target = device->CreateRenderTarget(8, 8);
+  auto target = device_->CreateRenderTarget(8, 8);
   IDirectDrawSurface7* surface = PlatformAccess::Surface(*target);
   target.reset();
   EXPECT_TRUE(Ledger::IsReleased(surface));
@@ -58,7 +58,7 @@ TEST_F(RenderTargetTest, EndOfLifeReleasesAnUndisposedSurface) {
 TEST_F(RenderTargetTest, RefusedSizesRaiseTheStatusAndLeaveNothing) {
   const std::size_t live = Ledger::LiveCount();
   for (const Size size : {Size{0, 10}, Size{10, 0}, Size{-1, 10}, Size{10, -5}}) {
-    EXPECT_THROW(device->CreateRenderTarget(size.Width, size.Height), StatusException)
+    EXPECT_THROW(device_->CreateRenderTarget(size.Width, size.Height), StatusException)
         << size.Width << "x" << size.Height;
     EXPECT_EQ(Ledger::LiveCount(), live);
   }
@@ -66,20 +66,20 @@ TEST_F(RenderTargetTest, RefusedSizesRaiseTheStatusAndLeaveNothing) {
 
 TEST_F(RenderTargetTest, AFailedCreationReleasesTheSurface) {
   FaultLoop loop;
-  loop.operation = [&] { device->CreateRenderTarget(16, 16); };
+  loop.operation = [&] { device_->CreateRenderTarget(16, 16); };
   loop.Run();
 }
 
 TEST_F(RenderTargetTest, ADisposedDeviceMakesNone) {
-  device->Dispose();
+  device_->Dispose();
   System::Com::Trace::Clear();
-  EXPECT_THROW(device->CreateRenderTarget(4, 4), ObjectDisposedException);
+  EXPECT_THROW(device_->CreateRenderTarget(4, 4), ObjectDisposedException);
   EXPECT_TRUE(System::Com::Trace::Calls().empty());
 }
 
 TEST_F(RenderTargetTest, CopyToBitmapReadsTheDrawnPixelsBack) {
-  auto target = device->CreateRenderTarget(5, 3);
-  device->Fill(target, Color::FromArgb(255, 10, 200, 30));
+  auto target = device_->CreateRenderTarget(5, 3);
+  device_->Fill(target, Color::FromArgb(255, 10, 200, 30));
   const Bitmap copy = target->CopyToBitmap();
   ASSERT_EQ(copy.Size(), (Size{5, 3}));
   for (int y = 0; y < 3; ++y)
@@ -89,7 +89,7 @@ TEST_F(RenderTargetTest, CopyToBitmapReadsTheDrawnPixelsBack) {
   Bitmap picture(2, 1);
   picture.SetPixel(0, 0, Color::FromArgb(64, 1, 2, 3));
   picture.SetPixel(1, 0, Color::FromArgb(255, 4, 5, 6));
-  const Bitmap texels = device->CreateTexture(picture, Color::Empty)->CopyToBitmap();
+  const Bitmap texels = device_->CreateTexture(picture, Color::Empty)->CopyToBitmap();
   EXPECT_EQ(texels.GetPixel(0, 0).ToArgb(), Color::FromArgb(64, 1, 2, 3).ToArgb());
   EXPECT_EQ(texels.GetPixel(1, 0).ToArgb(), Color::FromArgb(255, 4, 5, 6).ToArgb());
 

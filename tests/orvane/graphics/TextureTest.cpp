@@ -31,7 +31,7 @@ Bitmap Numbered(int w, int h) {
 
 TEST_F(TextureTest, CopiesEveryPixelUnchangedAtTheBitmapsSize) {
   Bitmap bitmap = Numbered(3, 5);
-  auto texture = device->CreateTexture(bitmap, Color::Empty);
+  auto texture = device_->CreateTexture(bitmap, Color::Empty);
   EXPECT_EQ(texture->Size(), (Size{3, 5}));
   const auto pixels = ReadPixels(PlatformAccess::Surface(*texture));
   ASSERT_EQ(pixels.size(), 15u);
@@ -43,7 +43,7 @@ TEST_F(TextureTest, CopiesEveryPixelUnchangedAtTheBitmapsSize) {
 TEST_F(TextureTest, AHalfTransparentRedPixelArrivesAsItsFourBytes) {
   Bitmap bitmap(1, 1);
   bitmap.SetPixel(0, 0, Color::FromArgb(0x80, 0xFF, 0, 0));
-  auto texture = device->CreateTexture(bitmap, Color::Empty);
+  auto texture = device_->CreateTexture(bitmap, Color::Empty);
   DDSURFACEDESC2 desc{};
   desc.dwSize = DDSURFACEDESC2_SIZE;
   ASSERT_EQ(PlatformAccess::Surface(*texture)->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
@@ -58,7 +58,7 @@ TEST_F(TextureTest, AHalfTransparentRedPixelArrivesAsItsFourBytes) {
 TEST_F(TextureTest, AsksForA32BitManagedTextureAndLocksWriteOnly) {
   Bitmap bitmap = Numbered(4, 2);
   Trace::Clear();
-  auto texture = device->CreateTexture(bitmap, Color::Empty);
+  auto texture = device_->CreateTexture(bitmap, Color::Empty);
   EXPECT_EQ(Trace::Methods(), (std::vector<std::string>{"IDirectDraw7::CreateSurface", "IDirectDrawSurface7::Lock",
                                                          "IDirectDrawSurface7::Unlock"}));
   EXPECT_EQ(CallsTo("IDirectDrawSurface7::Lock"), (std::vector<std::string>{"IDirectDrawSurface7::Lock(rect=null flags=0x21)"}));
@@ -88,7 +88,7 @@ TEST_F(TextureTest, AColourKeyMakesTheBitmapsKeyedPixelsTransparentInPlace) {
   Bitmap bitmap(2, 1);
   bitmap.SetPixel(0, 0, Color::Magenta);
   bitmap.SetPixel(1, 0, Color::Lime);
-  auto texture = device->CreateTexture(bitmap, Color::Magenta);
+  auto texture = device_->CreateTexture(bitmap, Color::Magenta);
   EXPECT_EQ(bitmap.GetPixel(0, 0).A(), 0);
   EXPECT_EQ(bitmap.GetPixel(1, 0), Color::Lime);
   const auto pixels = ReadPixels(PlatformAccess::Surface(*texture));
@@ -101,7 +101,7 @@ TEST_F(TextureTest, WithoutAKeyTheBitmapIsUntouchedAndItsAlphaArrives) {
   bitmap.SetPixel(0, 0, Color::FromArgb(0x40, 255, 0, 255));
   bitmap.SetPixel(1, 0, Color::FromArgb(0, 0, 0, 0));
   // Any colour whose ARGB value is 0 means no key.
-  auto texture = device->CreateTexture(bitmap, Color::FromArgb(0, 0, 0, 0));
+  auto texture = device_->CreateTexture(bitmap, Color::FromArgb(0, 0, 0, 0));
   EXPECT_EQ(bitmap.GetPixel(0, 0), Color::FromArgb(0x40, 255, 0, 255));
   EXPECT_EQ(ReadPixels(PlatformAccess::Surface(*texture))[0], 0x40FF00FFu);
 }
@@ -110,14 +110,14 @@ TEST_F(TextureTest, AFailedSurfaceCreationLeavesTheBitmapAsItWas) {
   Bitmap bitmap(1, 1);
   bitmap.SetPixel(0, 0, Color::Magenta);
   FaultPlan::Fail("IDirectDraw7::CreateSurface", 1, DDERR_OUTOFVIDEOMEMORY);
-  EXPECT_THROW(device->CreateTexture(bitmap, Color::Magenta), StatusException);
+  EXPECT_THROW(device_->CreateTexture(bitmap, Color::Magenta), StatusException);
   EXPECT_EQ(bitmap.GetPixel(0, 0), Color::Magenta);
 }
 
 TEST_F(TextureTest, EveryFailingStepReleasesTheSurfaceAndUnlocksTheBitmap) {
   Bitmap bitmap = Numbered(5, 3);
   FaultLoop loop;
-  loop.operation = [&] { device->CreateTexture(bitmap, Color::Empty); };
+  loop.operation = [&] { device_->CreateTexture(bitmap, Color::Empty); };
   // GetPixel raises while a lock is out.
   loop.afterFailure = [&](const std::string& where) { EXPECT_NO_THROW(bitmap.GetPixel(0, 0)) << where; };
   loop.Run();
@@ -125,8 +125,8 @@ TEST_F(TextureTest, EveryFailingStepReleasesTheSurfaceAndUnlocksTheBitmap) {
 
 TEST_F(TextureTest, ADisposedDeviceMakesNone) {
   Bitmap bitmap(2, 2);
-  device->Dispose();
-  EXPECT_THROW(device->CreateTexture(bitmap, Color::Empty), ObjectDisposedException);
+  device_->Dispose();
+  EXPECT_THROW(device_->CreateTexture(bitmap, Color::Empty), ObjectDisposedException);
 }
 
 }  // namespace

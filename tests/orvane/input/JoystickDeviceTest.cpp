@@ -39,7 +39,7 @@ class JoystickDeviceTest : public testing::Test {
   }
   static std::string Handle(const Form& f) { return std::to_string(reinterpret_cast<UINT_PTR>(f.Handle())); }
 
-  Form form{"joystick"};
+  Form form_{"joystick"};
 };
 
 TEST_F(JoystickDeviceTest, ListsJoysticksZeroAndOneOfThosePresent) {
@@ -81,11 +81,11 @@ TEST_F(JoystickDeviceTest, CapturesToTheFormAtTheShortestPeriod) {
   ASSERT_EQ(caps.size(), 2u);
   for (const JoyCaps& c : caps) {
     Trace::Clear();
-    auto device = std::make_shared<JoystickDevice>(&form, c);
+    auto device = std::make_shared<JoystickDevice>(&form_, c);
     EXPECT_EQ(Calls("joySetCapture"),
-              (std::vector<std::string>{"hwnd=" + Handle(form) + " id=" + std::to_string(c.JoyID()) +
+              (std::vector<std::string>{"hwnd=" + Handle(form_) + " id=" + std::to_string(c.JoyID()) +
                                         " period=" + std::to_string(c.PeriodMin()) + " changed=0"}));
-    EXPECT_EQ(Holder(c.JoyID()), form.Handle());
+    EXPECT_EQ(Holder(c.JoyID()), form_.Handle());
     device->Dispose();
     EXPECT_EQ(Holder(c.JoyID()), nullptr) << "joystick " << c.JoyID();
     EXPECT_EQ(Calls("joyReleaseCapture"), (std::vector<std::string>{"id=" + std::to_string(c.JoyID())}));
@@ -98,7 +98,7 @@ TEST_F(JoystickDeviceTest, ADroppedDeviceReleasesItsCapture) {
   VirtualJoystick stick;
   auto caps = JoystickDevice::GetDevCaps();
   ASSERT_EQ(caps.size(), 1u);
-  { JoystickDevice device(&form, caps[0]); EXPECT_EQ(Holder(0), form.Handle()); }
+  { JoystickDevice device(&form_, caps[0]); EXPECT_EQ(Holder(0), form_.Handle()); }
   EXPECT_EQ(Holder(0), nullptr);
 }
 
@@ -107,14 +107,14 @@ TEST_F(JoystickDeviceTest, ASecondDeviceForTheSameJoystickLeavesTheFirstOnesCapt
   auto caps = JoystickDevice::GetDevCaps();
   ASSERT_EQ(caps.size(), 1u);
   Form other{"other"};
-  auto first = std::make_shared<JoystickDevice>(&form, caps[0]);
+  auto first = std::make_shared<JoystickDevice>(&form_, caps[0]);
   auto second = std::make_shared<JoystickDevice>(&other, caps[0]);  // refused, not an error
-  auto third = std::make_shared<JoystickDevice>(&form, caps[0]);
+  auto third = std::make_shared<JoystickDevice>(&form_, caps[0]);
   EXPECT_FALSE(second->IsDisposed());
-  EXPECT_EQ(Holder(0), form.Handle());
+  EXPECT_EQ(Holder(0), form_.Handle());
   second->Dispose();
   third.reset();
-  EXPECT_EQ(Holder(0), form.Handle());
+  EXPECT_EQ(Holder(0), form_.Handle());
   EXPECT_TRUE(Calls("joyReleaseCapture").empty());
   first->Dispose();
   EXPECT_EQ(Holder(0), nullptr);
@@ -134,15 +134,15 @@ TEST_F(JoystickDeviceTest, ADeviceWhoseCaptureEndedWithItsFormLeavesTheNextCaptu
     EXPECT_EQ(Holder(0), brief->Handle());
     brief.reset();
     EXPECT_EQ(Holder(0), nullptr);
-    auto second = std::make_shared<JoystickDevice>(&form, caps[0]);
-    EXPECT_EQ(Holder(0), form.Handle());
+    auto second = std::make_shared<JoystickDevice>(&form_, caps[0]);
+    EXPECT_EQ(Holder(0), form_.Handle());
 
     Trace::Clear();
     if (dispose)
       first->Dispose();
     else
       first.reset();
-    EXPECT_EQ(Holder(0), form.Handle());
+    EXPECT_EQ(Holder(0), form_.Handle());
     EXPECT_TRUE(Calls("joyReleaseCapture").empty());
     second->Dispose();
     EXPECT_EQ(Holder(0), nullptr);
@@ -158,7 +158,7 @@ TEST_F(JoystickDeviceTest, UnpluggingJoystickZeroLeavesJoystickOneWhereItIs) {
   auto caps = JoystickDevice::GetDevCaps();
   ASSERT_EQ(caps.size(), 2u);
   Form other{"player two"};
-  JoystickDevice playerOne(&form, caps[0]);
+  JoystickDevice playerOne(&form_, caps[0]);
   JoystickDevice playerTwo(&other, caps[1]);
   two.SetButton(3, true);
   two.SetAxis(0, 32767);
@@ -204,7 +204,7 @@ TEST_F(JoystickDeviceTest, PositionsAsTheJoystickReportsThem) {
   auto caps = JoystickDevice::GetDevCaps();
   ASSERT_EQ(caps.size(), 1u);
   EXPECT_TRUE(caps[0].HasZ() && caps[0].HasR() && caps[0].HasU() && caps[0].HasV() && caps[0].HasPOV());
-  JoystickDevice device(&form, caps[0]);
+  JoystickDevice device(&form_, caps[0]);
 
   const Sint16 axes[6] = {-32768, 32767, 0, -16384, 16384, -1};
   for (int a = 0; a < 6; ++a) stick.SetAxis(a, axes[a]);
@@ -233,7 +233,7 @@ TEST_F(JoystickDeviceTest, AnUnpluggedJoystickReadsAsZeros) {
   auto stick = std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.axes = 2, .buttons = 2, .hats = 1});
   auto caps = JoystickDevice::GetDevCaps();
   ASSERT_EQ(caps.size(), 1u);
-  JoystickDevice device(&form, caps[0]);
+  JoystickDevice device(&form_, caps[0]);
   stick->SetButton(0, true);
   EXPECT_EQ(device.GetPos().Buttons(), 1);
   stick.reset();

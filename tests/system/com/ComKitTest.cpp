@@ -185,11 +185,11 @@ TEST(ComKit, ThreadsShareObjectsAndTheLedgerWhileResetsHappen) {
   auto shared = MakeToken();
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
-  constexpr int Rounds = 2000;
+  constexpr int kRounds = 2000;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
       while (!go) std::this_thread::yield();
-      for (int i = 0; i < Rounds; ++i) {
+      for (int i = 0; i < kRounds; ++i) {
         shared->AddRef();
         auto own = MakeToken();
         own->Poke(i);

@@ -23,29 +23,29 @@ class JoyCapturesTest : public testing::Test {
   }
   static HWND Owner(UINT id) { return JoyCaptures::Instance().Current(id).window; }
 
-  Window first{"first", 64, 48};
-  Window second{"second", 64, 48};
+  Window first_{"first", 64, 48};
+  Window second_{"second", 64, 48};
 };
 
 TEST_F(JoyCapturesTest, OneWindowHoldsAJoystickUntilItReleasesIt) {
   VirtualJoystick a, b;
-  ASSERT_EQ(joySetCapture(first.Handle(), 0, 20, FALSE), JOYERR_NOERROR);
-  EXPECT_EQ(Owner(0), first.Handle());
+  ASSERT_EQ(joySetCapture(first_.Handle(), 0, 20, FALSE), JOYERR_NOERROR);
+  EXPECT_EQ(Owner(0), first_.Handle());
   // Captured already: refused for any window, the holder kept.
-  EXPECT_EQ(joySetCapture(second.Handle(), 0, 20, FALSE), JOYERR_NOCANDO);
-  EXPECT_EQ(joySetCapture(first.Handle(), 0, 20, FALSE), JOYERR_NOCANDO);
-  EXPECT_EQ(Owner(0), first.Handle());
+  EXPECT_EQ(joySetCapture(second_.Handle(), 0, 20, FALSE), JOYERR_NOCANDO);
+  EXPECT_EQ(joySetCapture(first_.Handle(), 0, 20, FALSE), JOYERR_NOCANDO);
+  EXPECT_EQ(Owner(0), first_.Handle());
   // The other joystick is free.
-  ASSERT_EQ(joySetCapture(second.Handle(), 1, 20, TRUE), JOYERR_NOERROR);
-  EXPECT_EQ(Owner(1), second.Handle());
+  ASSERT_EQ(joySetCapture(second_.Handle(), 1, 20, TRUE), JOYERR_NOERROR);
+  EXPECT_EQ(Owner(1), second_.Handle());
   EXPECT_TRUE(JoyCaptures::Instance().Current(1).changedOnly);
 
   EXPECT_EQ(joyReleaseCapture(0), JOYERR_NOERROR);
   EXPECT_EQ(Owner(0), nullptr);
-  EXPECT_EQ(Owner(1), second.Handle());
+  EXPECT_EQ(Owner(1), second_.Handle());
   EXPECT_EQ(joyReleaseCapture(0), JOYERR_NOERROR) << "releasing a free joystick is harmless";
-  EXPECT_EQ(joySetCapture(second.Handle(), 0, 20, FALSE), JOYERR_NOERROR);
-  EXPECT_EQ(Owner(0), second.Handle());
+  EXPECT_EQ(joySetCapture(second_.Handle(), 0, 20, FALSE), JOYERR_NOERROR);
+  EXPECT_EQ(Owner(0), second_.Handle());
 }
 
 TEST_F(JoyCapturesTest, PeriodsAreKeptWithinTheDevicesRange) {
@@ -56,17 +56,17 @@ TEST_F(JoyCapturesTest, PeriodsAreKeptWithinTheDevicesRange) {
       {0, caps.wPeriodMin}, {1, caps.wPeriodMin}, {caps.wPeriodMin, caps.wPeriodMin},
       {55, 55},             {caps.wPeriodMax, caps.wPeriodMax}, {0xFFFFFFFF, caps.wPeriodMax}};
   for (auto [asked, kept] : periods) {
-    ASSERT_EQ(joySetCapture(first.Handle(), 0, asked, FALSE), JOYERR_NOERROR) << asked;
+    ASSERT_EQ(joySetCapture(first_.Handle(), 0, asked, FALSE), JOYERR_NOERROR) << asked;
     EXPECT_EQ(JoyCaptures::Instance().Current(0).period, kept) << asked;
     EXPECT_EQ(joyReleaseCapture(0), JOYERR_NOERROR);
   }
 }
 
 TEST_F(JoyCapturesTest, RefusedCaptures) {
-  EXPECT_EQ(joySetCapture(first.Handle(), 0, 10, FALSE), JOYERR_UNPLUGGED);
+  EXPECT_EQ(joySetCapture(first_.Handle(), 0, 10, FALSE), JOYERR_UNPLUGGED);
   VirtualJoystick stick;
   EXPECT_EQ(joySetCapture(nullptr, 0, 10, FALSE), JOYERR_PARMS);
-  EXPECT_EQ(joySetCapture(first.Handle(), 16, 10, FALSE), JOYERR_PARMS);
+  EXPECT_EQ(joySetCapture(first_.Handle(), 16, 10, FALSE), JOYERR_PARMS);
   EXPECT_EQ(joyReleaseCapture(16), JOYERR_PARMS);
   // A handle that names no window.
   EXPECT_EQ(joySetCapture(reinterpret_cast<HWND>(0x1234), 0, 10, FALSE), JOYERR_PARMS);
@@ -84,12 +84,12 @@ TEST_F(JoyCapturesTest, ACaptureEndsWithItsWindow) {
     ASSERT_EQ(joySetCapture(brief.Handle(), 0, 10, FALSE), JOYERR_NOERROR);
   }
   EXPECT_EQ(Owner(0), nullptr);
-  EXPECT_EQ(joySetCapture(first.Handle(), 0, 10, FALSE), JOYERR_NOERROR);
+  EXPECT_EQ(joySetCapture(first_.Handle(), 0, 10, FALSE), JOYERR_NOERROR);
 }
 
 TEST_F(JoyCapturesTest, TheInstrumentationResetFreesEveryJoystick) {
   VirtualJoystick stick;
-  ASSERT_EQ(joySetCapture(first.Handle(), 0, 10, FALSE), JOYERR_NOERROR);
+  ASSERT_EQ(joySetCapture(first_.Handle(), 0, 10, FALSE), JOYERR_NOERROR);
   Orvane::System::Com::Instrumentation::Reset();
   EXPECT_EQ(Owner(0), nullptr);
 }

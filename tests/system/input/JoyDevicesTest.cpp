@@ -114,13 +114,13 @@ TEST_F(JoyDevicesTest, AJoystickKeepsItsNumberWhileAttachedAndNewOnesTakeTheLowe
 
 TEST_F(JoyDevicesTest, JoysticksBeyondTheLastNumberWaitForOneToComeFree) {
   std::vector<std::unique_ptr<VirtualJoystick>> sticks;
-  for (UINT n = 0; n <= JoyDevices::Count; ++n)
+  for (UINT n = 0; n <= JoyDevices::kCount; ++n)
     sticks.push_back(std::make_unique<VirtualJoystick>(VirtualJoystickDesc{.name = "S" + std::to_string(n)}));
-  std::vector<std::u16string> names = NumberedNames(JoyDevices::Count);
+  std::vector<std::u16string> names = NumberedNames(JoyDevices::kCount);
   EXPECT_EQ(names.front(), u"S0");
   EXPECT_EQ(names.back(), u"S15");
   sticks[3].reset();
-  EXPECT_EQ(NumberedNames(JoyDevices::Count)[3], u"S16");
+  EXPECT_EQ(NumberedNames(JoyDevices::kCount)[3], u"S16");
 }
 
 TEST_F(JoyDevicesTest, ArgumentErrors) {

@@ -129,29 +129,29 @@ SDL_Event FocusLost() {
   return e;
 }
 
-constexpr SHORT Down = SHORT(0x8000);
-constexpr SHORT DownAndPressed = SHORT(0x8001);
-constexpr SHORT PressedOnly = 1;
+constexpr SHORT kDown = SHORT(0x8000);
+constexpr SHORT kDownAndPressed = SHORT(0x8001);
+constexpr SHORT kPressedOnly = 1;
 
 TEST(KeyboardStateEvents, DownWhileHeldAndAPressRememberedUntilAsked) {
   KeyboardState::Handle(Key(SDL_SCANCODE_X, true));
-  EXPECT_EQ(GetAsyncKeyState('X'), DownAndPressed);
-  EXPECT_EQ(GetAsyncKeyState('X'), Down);
+  EXPECT_EQ(GetAsyncKeyState('X'), kDownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState('X'), kDown);
   // Auto-repeat is no new press.
   KeyboardState::Handle(Key(SDL_SCANCODE_X, true));
-  EXPECT_EQ(GetAsyncKeyState('X'), Down);
+  EXPECT_EQ(GetAsyncKeyState('X'), kDown);
   KeyboardState::Handle(Key(SDL_SCANCODE_X, false));
   EXPECT_EQ(GetAsyncKeyState('X'), 0);
 
   // A press that ends before the query is remembered but not down.
   KeyboardState::Handle(Key(SDL_SCANCODE_X, true));
   KeyboardState::Handle(Key(SDL_SCANCODE_X, false));
-  EXPECT_EQ(GetAsyncKeyState('X'), PressedOnly);
+  EXPECT_EQ(GetAsyncKeyState('X'), kPressedOnly);
   EXPECT_EQ(GetAsyncKeyState('X'), 0);
   // Each key keeps its own press.
   KeyboardState::Handle(Key(SDL_SCANCODE_Y, true));
   EXPECT_EQ(GetAsyncKeyState('X'), 0);
-  EXPECT_EQ(GetAsyncKeyState('Y'), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState('Y'), kDownAndPressed);
   KeyboardState::Handle(Key(SDL_SCANCODE_Y, false));
 }
 
@@ -165,17 +165,17 @@ TEST(KeyboardStateEvents, EitherSideHoldsTheSideNeutralModifier) {
                         {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, VK_LMENU, VK_RMENU, VK_MENU}};
   for (const Side& s : sides) {
     KeyboardState::Handle(Key(s.left, true));
-    EXPECT_EQ(GetAsyncKeyState(s.neutral), DownAndPressed) << s.neutral;
-    EXPECT_EQ(GetAsyncKeyState(s.leftVk), DownAndPressed);
+    EXPECT_EQ(GetAsyncKeyState(s.neutral), kDownAndPressed) << s.neutral;
+    EXPECT_EQ(GetAsyncKeyState(s.leftVk), kDownAndPressed);
     EXPECT_EQ(GetAsyncKeyState(s.rightVk), 0);
     KeyboardState::Handle(Key(s.right, true));
-    EXPECT_EQ(GetAsyncKeyState(s.neutral), Down) << "the second side is no new press";
+    EXPECT_EQ(GetAsyncKeyState(s.neutral), kDown) << "the second side is no new press";
     KeyboardState::Handle(Key(s.left, false));
-    EXPECT_EQ(GetAsyncKeyState(s.neutral), Down);
+    EXPECT_EQ(GetAsyncKeyState(s.neutral), kDown);
     EXPECT_EQ(GetAsyncKeyState(s.leftVk), 0);
     KeyboardState::Handle(Key(s.right, false));
     EXPECT_EQ(GetAsyncKeyState(s.neutral), 0);
-    EXPECT_EQ(GetAsyncKeyState(s.rightVk), PressedOnly);
+    EXPECT_EQ(GetAsyncKeyState(s.rightVk), kPressedOnly);
   }
 }
 
@@ -183,9 +183,9 @@ TEST(KeyboardStateEvents, EitherSideHoldsTheSideNeutralModifier) {
 // are still the key it went down as, so nothing stays down.
 TEST(KeyboardStateEvents, AKeypadKeyGoesUpAsTheKeyItWentDownAs) {
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true));
-  EXPECT_EQ(GetAsyncKeyState(VK_END), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_END), kDownAndPressed);
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true, KMOD_NUM));
-  EXPECT_EQ(GetAsyncKeyState(VK_END), Down);
+  EXPECT_EQ(GetAsyncKeyState(VK_END), kDown);
   EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), 0);
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, false, KMOD_NUM));
   EXPECT_EQ(GetAsyncKeyState(VK_END), 0);
@@ -193,17 +193,17 @@ TEST(KeyboardStateEvents, AKeypadKeyGoesUpAsTheKeyItWentDownAs) {
 
   // The next press follows Num Lock again.
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, true, KMOD_NUM));
-  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), kDownAndPressed);
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_1, false));
   EXPECT_EQ(GetAsyncKeyState(VK_NUMPAD1), 0);
   EXPECT_EQ(GetAsyncKeyState(VK_END), 0);
 
   // Held across a loss of the focus: the release forgets how it went down.
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, true));
-  EXPECT_EQ(GetAsyncKeyState(VK_DELETE), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_DELETE), kDownAndPressed);
   KeyboardState::Handle(FocusLost());
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, true, KMOD_NUM));
-  EXPECT_EQ(GetAsyncKeyState(VK_DECIMAL), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_DECIMAL), kDownAndPressed);
   EXPECT_EQ(GetAsyncKeyState(VK_DELETE), 0);
   KeyboardState::Handle(Key(SDL_SCANCODE_KP_PERIOD, false));
   EXPECT_EQ(GetAsyncKeyState(VK_DECIMAL), 0);
@@ -215,7 +215,7 @@ TEST(KeyboardStateEvents, MouseButtonsAreKeysToo) {
                                            {SDL_BUTTON_X2, VK_XBUTTON2}};
   for (auto [button, vk] : buttons) {
     KeyboardState::Handle(Button(button, true));
-    EXPECT_EQ(GetAsyncKeyState(vk), DownAndPressed) << vk;
+    EXPECT_EQ(GetAsyncKeyState(vk), kDownAndPressed) << vk;
     KeyboardState::Handle(Button(button, false));
     EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;
   }
@@ -230,20 +230,20 @@ TEST(KeyboardStateEvents, LosingTheFocusReleasesEverything) {
   // The up arrow's key-up went elsewhere; a key still held shows again with
   // its next key-down.
   KeyboardState::Handle(Key(SDL_SCANCODE_UP, true));
-  EXPECT_EQ(GetAsyncKeyState(VK_UP), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_UP), kDownAndPressed);
   KeyboardState::Handle(Key(SDL_SCANCODE_UP, false));
 }
 
 TEST(KeyboardStateEvents, CodesOutsideTheTableAnswerZero) {
   KeyboardState::Handle(Key(SDL_SCANCODE_A, true));
   for (int vk : {-1, 256, 'A' + 256, 0x10041, INT32_MIN, INT32_MAX}) EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;
-  EXPECT_EQ(GetAsyncKeyState('A'), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState('A'), kDownAndPressed);
   KeyboardState::Handle(Key(SDL_SCANCODE_A, false));
 }
 
 TEST(KeyboardStateEvents, TheInstrumentationResetReleasesKeys) {
   KeyboardState::Handle(Key(SDL_SCANCODE_B, true));
-  EXPECT_EQ(GetAsyncKeyState('B'), DownAndPressed);
+  EXPECT_EQ(GetAsyncKeyState('B'), kDownAndPressed);
   Orvane::System::Com::Instrumentation::Reset();
   EXPECT_EQ(GetAsyncKeyState('B'), 0);
 }

@@ -92,21 +92,21 @@ TEST(DirectMusicPorts, CreatePortAdjustsParametersItCannotMeet) {
     HRESULT expected;
     DMUS_PORTPARAMS written;
   };
-  constexpr DWORD Size = sizeof(DMUS_PORTPARAMS);
+  constexpr DWORD kSize = sizeof(DMUS_PORTPARAMS);
   const std::vector<Case> cases = {
-      {"defaults", {Size, 0, 0, 0, 0, 0, 0, 0}, S_OK, {Size, 0, 0, 0, 0, 0, 0, 0}},
-      {"all met", {Size, DMUS_PORTPARAMS_VOICES | DMUS_PORTPARAMS_CHANNELGROUPS | DMUS_PORTPARAMS_SAMPLERATE, 64, 2, 0, 22050, 0, 0},
-       S_OK, {Size, DMUS_PORTPARAMS_VOICES | DMUS_PORTPARAMS_CHANNELGROUPS | DMUS_PORTPARAMS_SAMPLERATE, 64, 2, 0, 22050, 0, 0}},
-      {"too many voices", {Size, DMUS_PORTPARAMS_VOICES, 5000, 0, 0, 0, 0, 0}, S_FALSE,
-       {Size, DMUS_PORTPARAMS_VOICES, 256, 0, 0, 0, 0, 0}},
-      {"too many groups", {Size, DMUS_PORTPARAMS_CHANNELGROUPS, 0, 99, 0, 0, 0, 0}, S_FALSE,
-       {Size, DMUS_PORTPARAMS_CHANNELGROUPS, 0, 4, 0, 0, 0, 0}},
-      {"odd rate", {Size, DMUS_PORTPARAMS_SAMPLERATE, 0, 0, 0, 12345, 0, 0}, S_FALSE,
-       {Size, DMUS_PORTPARAMS_SAMPLERATE, 0, 0, 0, 44100, 0, 0}},
-      {"mono", {Size, DMUS_PORTPARAMS_AUDIOCHANNELS, 0, 0, 1, 0, 0, 0}, S_FALSE,
-       {Size, DMUS_PORTPARAMS_AUDIOCHANNELS, 0, 0, 2, 0, 0, 0}},
-      {"unknown effect", {Size, DMUS_PORTPARAMS_EFFECTS, 0, 0, 0, 0, 0x13, 0}, S_FALSE,
-       {Size, DMUS_PORTPARAMS_EFFECTS, 0, 0, 0, 0, 0x03, 0}},
+      {"defaults", {kSize, 0, 0, 0, 0, 0, 0, 0}, S_OK, {kSize, 0, 0, 0, 0, 0, 0, 0}},
+      {"all met", {kSize, DMUS_PORTPARAMS_VOICES | DMUS_PORTPARAMS_CHANNELGROUPS | DMUS_PORTPARAMS_SAMPLERATE, 64, 2, 0, 22050, 0, 0},
+       S_OK, {kSize, DMUS_PORTPARAMS_VOICES | DMUS_PORTPARAMS_CHANNELGROUPS | DMUS_PORTPARAMS_SAMPLERATE, 64, 2, 0, 22050, 0, 0}},
+      {"too many voices", {kSize, DMUS_PORTPARAMS_VOICES, 5000, 0, 0, 0, 0, 0}, S_FALSE,
+       {kSize, DMUS_PORTPARAMS_VOICES, 256, 0, 0, 0, 0, 0}},
+      {"too many groups", {kSize, DMUS_PORTPARAMS_CHANNELGROUPS, 0, 99, 0, 0, 0, 0}, S_FALSE,
+       {kSize, DMUS_PORTPARAMS_CHANNELGROUPS, 0, 4, 0, 0, 0, 0}},
+      {"odd rate", {kSize, DMUS_PORTPARAMS_SAMPLERATE, 0, 0, 0, 12345, 0, 0}, S_FALSE,
+       {kSize, DMUS_PORTPARAMS_SAMPLERATE, 0, 0, 0, 44100, 0, 0}},
+      {"mono", {kSize, DMUS_PORTPARAMS_AUDIOCHANNELS, 0, 0, 1, 0, 0, 0}, S_FALSE,
+       {kSize, DMUS_PORTPARAMS_AUDIOCHANNELS, 0, 0, 2, 0, 0, 0}},
+      {"unknown effect", {kSize, DMUS_PORTPARAMS_EFFECTS, 0, 0, 0, 0, 0x13, 0}, S_FALSE,
+       {kSize, DMUS_PORTPARAMS_EFFECTS, 0, 0, 0, 0, 0x03, 0}},
   };
   auto music = Create<IDirectMusic>(CLSID_DirectMusic);
   for (const auto& c : cases) {

@@ -20,31 +20,31 @@ using Testing::Bytes;
 class LoaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = scratch.Path();
+    directory_ = scratch_.Path();
     Write("scale.mid", Testing::ScaleFile(4));
-    loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader);
+    loader_ = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader);
   }
   void TearDown() override {
-    loader.Reset();
+    loader_.Reset();
   }
 
   void Write(const std::string& name, const Bytes& bytes) {
-    std::ofstream(directory / name, std::ios::binary)
+    std::ofstream(directory_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   HRESULT Load(DMUS_OBJECTDESC desc, ComPtr<IDirectMusicSegment>& segment) {
-    return loader->GetObject(&desc, IID_IDirectMusicSegment2, segment.putVoid());
+    return loader_->GetObject(&desc, IID_IDirectMusicSegment2, segment.putVoid());
   }
 
   void SetSearchDirectory() {
-    std::u16string path = directory.u16string();
-    ASSERT_EQ(loader->SetSearchDirectory(CLSID_DirectMusicSegment, path.data(), FALSE), S_OK);
+    std::u16string path = directory_.u16string();
+    ASSERT_EQ(loader_->SetSearchDirectory(CLSID_DirectMusicSegment, path.data(), FALSE), S_OK);
   }
 
-  Testing::ScratchDirectory scratch;
-  fs::path directory;
-  ComPtr<IDirectMusicLoader> loader;
+  Testing::ScratchDirectory scratch_;
+  fs::path directory_;
+  ComPtr<IDirectMusicLoader> loader_;
 };
 
 TEST_F(LoaderTest, FindsFilesByNameInTheSearchDirectoryOrByFullPath) {
@@ -55,7 +55,7 @@ TEST_F(LoaderTest, FindsFilesByNameInTheSearchDirectoryOrByFullPath) {
   EXPECT_EQ(byName->GetLength(&length), S_OK);
   EXPECT_EQ(length, 4 * 768);
   // The same file again, named by its full path: the cached object.
-  ASSERT_EQ(Load(SegmentFromFile((directory / "scale.mid").u16string(), DMUS_OBJ_FULLPATH), byPath), S_OK);
+  ASSERT_EQ(Load(SegmentFromFile((directory_ / "scale.mid").u16string(), DMUS_OBJ_FULLPATH), byPath), S_OK);
   EXPECT_EQ(byName.Get(), byPath.Get());
 
   ComPtr<IDirectMusicObject> object;
@@ -68,12 +68,12 @@ TEST_F(LoaderTest, FindsFilesByNameInTheSearchDirectoryOrByFullPath) {
   EXPECT_NE(desc.dwValidData & DMUS_OBJ_LOADED, 0u);
 
   // Out of the cache: the next load makes a new object.
-  EXPECT_EQ(loader->ReleaseObject(object.Get()), S_OK);
-  EXPECT_EQ(loader->ReleaseObject(object.Get()), S_FALSE);
+  EXPECT_EQ(loader_->ReleaseObject(object.Get()), S_OK);
+  EXPECT_EQ(loader_->ReleaseObject(object.Get()), S_FALSE);
   ComPtr<IDirectMusicSegment> again;
   ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), again), S_OK);
   EXPECT_NE(again.Get(), byName.Get());
-  EXPECT_EQ(loader->ClearCache(GUID_DirectMusicAllTypes), S_OK);
+  EXPECT_EQ(loader_->ClearCache(GUID_DirectMusicAllTypes), S_OK);
   ComPtr<IDirectMusicSegment> fresh;
   ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), fresh), S_OK);
   EXPECT_NE(fresh.Get(), again.Get());
@@ -83,13 +83,13 @@ TEST_F(LoaderTest, RefusesWhatItCannotFindOrRead) {
   SetSearchDirectory();
   Write("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
   Write("sound.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
-  fs::create_directory(directory / "folder.mid");
-  ASSERT_EQ(::mkfifo((directory / "fifo.mid").c_str(), 0600), 0);
+  fs::create_directory(directory_ / "folder.mid");
+  ASSERT_EQ(::mkfifo((directory_ / "fifo.mid").c_str(), 0600), 0);
   {
-    std::ofstream huge(directory / "huge.mid", std::ios::binary);
+    std::ofstream huge(directory_ / "huge.mid", std::ios::binary);
     huge.write("MThd", 4);
   }
-  fs::resize_file(directory / "huge.mid", Loader::MaxFileBytes + 1);
+  fs::resize_file(directory_ / "huge.mid", Loader::kMaxFileBytes + 1);
 
   DMUS_OBJECTDESC unterminated = SegmentFromFile(u"scale.mid");
   std::fill(std::begin(unterminated.wszFileName), std::end(unterminated.wszFileName), u'a');
@@ -128,9 +128,9 @@ TEST_F(LoaderTest, RefusesWhatItCannotFindOrRead) {
   }
   ComPtr<IDirectMusicSegment> segment;
   DMUS_OBJECTDESC desc = SegmentFromFile(u"scale.mid");
-  EXPECT_EQ(loader->GetObject(&desc, IID_IDirectSound, segment.putVoid()), E_NOINTERFACE);
-  std::u16string notADirectory = (directory / "scale.mid").u16string();
-  EXPECT_EQ(loader->SetSearchDirectory(GUID_DirectMusicAllTypes, notADirectory.data(), FALSE), DMUS_E_LOADER_BADPATH);
+  EXPECT_EQ(loader_->GetObject(&desc, IID_IDirectSound, segment.putVoid()), E_NOINTERFACE);
+  std::u16string notADirectory = (directory_ / "scale.mid").u16string();
+  EXPECT_EQ(loader_->SetSearchDirectory(GUID_DirectMusicAllTypes, notADirectory.data(), FALSE), DMUS_E_LOADER_BADPATH);
 }
 
 MUSIC_TIME LengthOf(IDirectMusicSegment* segment) {
@@ -159,9 +159,9 @@ TEST_F(LoaderTest, AFileRewrittenSinceIsReadAgain) {
   for (auto& byte : lower)
     if (byte == 60) byte = 48;
   ASSERT_EQ(lower.size(), Testing::ScaleFile(6).size());
-  const auto written = fs::last_write_time(directory / "scale.mid");
+  const auto written = fs::last_write_time(directory_ / "scale.mid");
   Write("scale.mid", lower);
-  fs::last_write_time(directory / "scale.mid", written + std::chrono::seconds(2));
+  fs::last_write_time(directory_ / "scale.mid", written + std::chrono::seconds(2));
   ASSERT_EQ(Load(SegmentFromFile(u"scale.mid"), retimed), S_OK);
   EXPECT_NE(retimed.Get(), longer.Get());
 }
@@ -185,7 +185,7 @@ TEST_F(LoaderTest, TheCacheKeepsTheSegmentsInUseAndAFewMore) {
       ASSERT_EQ(Load(SegmentFromFile(fs::path(name).u16string()), segment), S_OK);
       if (i % 3 == 0) held.push_back(segment);
     }
-    EXPECT_LE(liveSegments(), held.size() + Loader::KeptUnused) << i;
+    EXPECT_LE(liveSegments(), held.size() + Loader::kKeptUnused) << i;
   }
   // Those in use are still the cache's answer.
   for (std::size_t k = 0; k < held.size(); ++k) {
@@ -205,7 +205,7 @@ TEST_F(LoaderTest, TheCacheKeepsTheSegmentsInUseAndAFewMore) {
 
 TEST_F(LoaderTest, NamesAreRelativeToTheCurrentDirectoryUntilASearchDirectoryIsSet) {
   fs::path previous = fs::current_path();
-  fs::current_path(directory);
+  fs::current_path(directory_);
   ComPtr<IDirectMusicSegment> segment;
   HRESULT hr = Load(SegmentFromFile(u"scale.mid"), segment);
   fs::current_path(previous);
@@ -214,7 +214,7 @@ TEST_F(LoaderTest, NamesAreRelativeToTheCurrentDirectoryUntilASearchDirectoryIsS
 
 TEST_F(LoaderTest, SegmentsCheckTheirStartAndLoopPoints) {
   Bytes file = Testing::ScaleFile(4);  // 3072 units long
-  auto segment = LoadFromMemory(loader.Get(), file);
+  auto segment = LoadFromMemory(loader_.Get(), file);
   ASSERT_TRUE(segment);
   struct Case {
     MUSIC_TIME start, end;
@@ -243,14 +243,14 @@ TEST_F(LoaderTest, SegmentsCheckTheirStartAndLoopPoints) {
 
 TEST_F(LoaderTest, SegmentParameters) {
   Bytes file = Testing::ScaleFile(1);
-  auto segment = LoadFromMemory(loader.Get(), file);
+  auto segment = LoadFromMemory(loader_.Get(), file);
   auto performance = Create<IDirectMusicPerformance>(CLSID_DirectMusicPerformance);
   const DWORD all = 0xFFFFFFFF;
   EXPECT_EQ(segment->SetParam(GUID_StandardMIDIFile, all, 0, 0, nullptr), S_OK);
   // Before Init the performance has nothing to download to.
   EXPECT_EQ(segment->SetParam(GUID_Download, all, 0, 0, performance.Get()), DMUS_E_NOT_INIT);
   EXPECT_EQ(segment->SetParam(GUID_Download, all, 0, 0, nullptr), E_POINTER);
-  EXPECT_EQ(segment->SetParam(GUID_Download, all, 0, 0, loader.Get()), E_INVALIDARG);
+  EXPECT_EQ(segment->SetParam(GUID_Download, all, 0, 0, loader_.Get()), E_INVALIDARG);
   EXPECT_EQ(segment->SetParam(GUID_Unload, all, 0, 0, performance.Get()), S_OK);
   EXPECT_EQ(segment->SetParam(GUID_PerfMasterVolume, all, 0, 0, nullptr), DMUS_E_SET_UNSUPPORTED);
 }

@@ -11,8 +11,8 @@ namespace {
 using Testing::MidiFile;
 using Testing::MidiTrack;
 
-constexpr std::uint32_t Rate = 44100;
-constexpr std::int64_t FramesPerQuarter = Rate / 2;  // at 120 per minute
+constexpr std::uint32_t kRate = 44100;
+constexpr std::int64_t kFramesPerQuarter = kRate / 2;  // at 120 per minute
 
 struct Played {
   std::int64_t frame;
@@ -23,21 +23,21 @@ struct Played {
 // A sequencer driven by a pretend port, block by block.
 class SequencerTest : public testing::Test {
  protected:
-  const int portToken = 0;
-  const Sequencer::PortId port = &portToken;
+  const int portToken_ = 0;
+  const Sequencer::PortId port_ = &portToken_;
 
   void SetUp() override {
-    sequencer.Connect(port, Rate);
-    sequencer.AssignBlock(0, port, 1);
+    sequencer_.Connect(port_, kRate);
+    sequencer_.AssignBlock(0, port_, 1);
   }
 
   std::vector<Played> Run(std::int64_t frames, std::uint32_t block = 512) {
     std::vector<Played> played;
     SynthBlock out;
     for (std::int64_t done = 0; done < frames; done += block) {
-      sequencer.Render(port, block, out);
-      for (const auto& m : out.messages) played.push_back({clock + m.frame, m.channel, m.status, m.data1, m.data2});
-      clock += block;
+      sequencer_.Render(port_, block, out);
+      for (const auto& m : out.messages) played.push_back({clock_ + m.frame, m.channel, m.status, m.data1, m.data2});
+      clock_ += block;
     }
     return played;
   }
@@ -53,11 +53,11 @@ class SequencerTest : public testing::Test {
                                         bool secondary = false) {
     auto sequence = StandardMidiFile::Parse(file);
     settings.length = sequence->length;
-    return sequencer.Play(sequence, settings, secondary, {});
+    return sequencer_.Play(sequence, settings, secondary, {});
   }
 
-  Sequencer sequencer;
-  std::int64_t clock = 0;
+  Sequencer sequencer_;
+  std::int64_t clock_ = 0;
 };
 
 // One quarter note per key, at 96 ticks a quarter.
@@ -79,17 +79,17 @@ TEST_F(SequencerTest, PlaysEventsAtTheirFramesAndFollowsTempo) {
       .Event(96, {0x81, 62, 0})
       .End();
   Play(MidiFile(0, 96, {track}));
-  auto played = Run(4 * Rate, 441);
+  auto played = Run(4 * kRate, 441);
   ASSERT_EQ(played.size(), 4u);
   EXPECT_EQ(played[0].frame, 0);
-  EXPECT_EQ(played[1].frame, FramesPerQuarter);
-  EXPECT_EQ(played[2].frame, FramesPerQuarter);
+  EXPECT_EQ(played[1].frame, kFramesPerQuarter);
+  EXPECT_EQ(played[2].frame, kFramesPerQuarter);
   EXPECT_EQ(played[2].channel, 1u);
   EXPECT_EQ(played[2].status, 0x90);
-  EXPECT_EQ(played[3].frame, FramesPerQuarter + Rate);  // a quarter now lasts a second
-  EXPECT_FALSE(sequencer.IsPlaying(nullptr, nullptr));
+  EXPECT_EQ(played[3].frame, kFramesPerQuarter + kRate);  // a quarter now lasts a second
+  EXPECT_FALSE(sequencer_.IsPlaying(nullptr, nullptr));
   // Half a second at 120 per minute, then three and a half at 60.
-  EXPECT_EQ(sequencer.MusicNow(), 768 + 768 * 7 / 2);
+  EXPECT_EQ(sequencer_.MusicNow(), 768 + 768 * 7 / 2);
 }
 
 TEST_F(SequencerTest, StartPointSkipsEarlierNotesButRestoresTheirState) {
@@ -104,7 +104,7 @@ TEST_F(SequencerTest, StartPointSkipsEarlierNotesButRestoresTheirState) {
       .End();
   auto file = MidiFile(0, 96, {track});
   Play(file, {.startPoint = 768});
-  auto played = Run(Rate);
+  auto played = Run(kRate);
   // Chased state first, at once: volume 50 and program 24; then the second
   // quarter as from the beginning.
   ASSERT_GE(played.size(), 4u);
@@ -128,12 +128,12 @@ class SequencerLoopTest : public SequencerTest, public testing::WithParamInterfa
 
 TEST_P(SequencerLoopTest, PlaysTheNotesOfStartLoopAndRepeats) {
   Play(Notes({60, 62, 64}), GetParam().settings);
-  auto notes = Only(Run(8 * FramesPerQuarter - 1024), 0x90);
+  auto notes = Only(Run(8 * kFramesPerQuarter - 1024), 0x90);
   std::vector<std::uint8_t> keys;
   for (const auto& n : notes) keys.push_back(n.data1);
   EXPECT_EQ(keys, GetParam().keys);
   // Every note starts on a quarter-note boundary of the performance.
-  for (const auto& n : notes) EXPECT_EQ(n.frame % FramesPerQuarter, 0) << n.frame;
+  for (const auto& n : notes) EXPECT_EQ(n.frame % kFramesPerQuarter, 0) << n.frame;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"LoopTwice", {.loopStart = 768, .loopEnd = 1536, .repeats = 2}, {60, 62, 62, 62, 64}},
         LoopCase{"WholeSegmentOnceMore", {.loopStart = 0, .loopEnd = 0, .repeats = 1}, {60, 62, 64, 60, 62, 64}},
         LoopCase{"WithoutEnd",
-                 {.loopStart = 768, .loopEnd = 2304, .repeats = SegmentPlayback::Infinite},
+                 {.loopStart = 768, .loopEnd = 2304, .repeats = SegmentPlayback::kInfinite},
                  {60, 62, 64, 62, 64, 62, 64, 62}},
         LoopCase{"StartInsideTheLoop", {.startPoint = 1536, .loopStart = 768, .loopEnd = 2304, .repeats = 1},
                  {64, 62, 64}},
         LoopCase{"StartAfterTheLoop", {.startPoint = 1536, .loopStart = 0, .loopEnd = 768, .repeats = 5}, {64}},
-        LoopCase{"EmptyLoop", {.loopStart = 768, .loopEnd = 768, .repeats = SegmentPlayback::Infinite},
+        LoopCase{"EmptyLoop", {.loopStart = 768, .loopEnd = 768, .repeats = SegmentPlayback::kInfinite},
                  {60, 62, 64}}),
     [](const testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
@@ -156,14 +156,14 @@ TEST_F(SequencerTest, NotesSoundingAtALoopJumpOrAStopAreEnded) {
   MidiTrack track;
   track.Event(0, {0x90, 60, 100}).Event(192, {0x80, 60, 0}).End();  // a half note
   auto playback = Play(MidiFile(0, 96, {track}), {.loopStart = 0, .loopEnd = 768, .repeats = 1});
-  auto played = Run(FramesPerQuarter + 512);
+  auto played = Run(kFramesPerQuarter + 512);
   auto offs = Only(played, 0x80);
   ASSERT_EQ(offs.size(), 1u);
-  EXPECT_EQ(offs[0].frame, FramesPerQuarter);  // cut at the loop's end
+  EXPECT_EQ(offs[0].frame, kFramesPerQuarter);  // cut at the loop's end
   EXPECT_EQ(Only(played, 0x90).size(), 2u);   // and started again
 
-  sequencer.Stop(nullptr, playback.get(), std::numeric_limits<std::int64_t>::min());
-  EXPECT_FALSE(sequencer.IsPlaying(nullptr, playback.get()));
+  sequencer_.Stop(nullptr, playback.get(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_FALSE(sequencer_.IsPlaying(nullptr, playback.get()));
   auto after = Run(512);
   ASSERT_EQ(Only(after, 0x80).size(), 1u);
   EXPECT_EQ(Only(after, 0x80)[0].data1, 60);
@@ -173,35 +173,35 @@ TEST_F(SequencerTest, NotesSoundingAtALoopJumpOrAStopAreEnded) {
 TEST_F(SequencerTest, APrimarySegmentReplacesThePrimaryButNotASecondary) {
   auto first = Play(Notes({60, 61, 62, 63}));
   auto overlay = Play(Notes({72, 73, 74, 75}, 2), {}, true);
-  Run(FramesPerQuarter / 2);
-  const std::int64_t replacedAt = clock;
+  Run(kFramesPerQuarter / 2);
+  const std::int64_t replacedAt = clock_;
   auto second = Play(Notes({48, 50}));
-  auto played = Run(FramesPerQuarter);
-  EXPECT_FALSE(sequencer.IsPlaying(first->sequence.get(), nullptr));
-  EXPECT_TRUE(sequencer.IsPlaying(overlay->sequence.get(), nullptr));
-  EXPECT_TRUE(sequencer.IsPlaying(second->sequence.get(), nullptr));
+  auto played = Run(kFramesPerQuarter);
+  EXPECT_FALSE(sequencer_.IsPlaying(first->sequence.get(), nullptr));
+  EXPECT_TRUE(sequencer_.IsPlaying(overlay->sequence.get(), nullptr));
+  EXPECT_TRUE(sequencer_.IsPlaying(second->sequence.get(), nullptr));
   auto offs = Only(played, 0x80);
   ASSERT_FALSE(offs.empty());
   EXPECT_EQ(offs[0].data1, 60);  // the replaced primary's note ended at once
   EXPECT_EQ(offs[0].frame, replacedAt);
-  EXPECT_EQ(sequencer.PrimaryAt(sequencer.MusicNow()), second);
+  EXPECT_EQ(sequencer_.PrimaryAt(sequencer_.MusicNow()), second);
 }
 
 TEST_F(SequencerTest, OnlyTheClockPortGetsMessagesAndOnlyOnAssignedChannels) {
   const int otherToken = 0;
-  sequencer.Connect(&otherToken, Rate);  // a second port: not the clock
+  sequencer_.Connect(&otherToken, kRate);  // a second port: not the clock
   Play(Notes({60}));
   SynthBlock out;
-  sequencer.Render(&otherToken, 512, out);
+  sequencer_.Render(&otherToken, 512, out);
   EXPECT_TRUE(out.messages.empty());
-  EXPECT_EQ(sequencer.ReferenceNow(), 0);
+  EXPECT_EQ(sequencer_.ReferenceNow(), 0);
 
-  sequencer.AssignBlock(0, port, 3);
+  sequencer_.AssignBlock(0, port_, 3);
   auto played = Run(512);
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].channel, 32u);  // channel group 3, MIDI channel 0
 
-  sequencer.AssignBlock(0, &otherToken, 1);
+  sequencer_.AssignBlock(0, &otherToken, 1);
   Play(Notes({62}));
   EXPECT_TRUE(Run(512).empty());
 }
@@ -209,23 +209,23 @@ TEST_F(SequencerTest, OnlyTheClockPortGetsMessagesAndOnlyOnAssignedChannels) {
 TEST_F(SequencerTest, ASegmentWithoutLengthEndsAtOnce) {
   MidiTrack track;
   track.Event(0, {0x90, 60, 100}).End();
-  Play(MidiFile(0, 96, {track}), {.repeats = SegmentPlayback::Infinite});
+  Play(MidiFile(0, 96, {track}), {.repeats = SegmentPlayback::kInfinite});
   auto played = Run(1024);
   EXPECT_EQ(Only(played, 0x90).size(), 1u);
   EXPECT_EQ(Only(played, 0x80).size(), 1u);
-  EXPECT_FALSE(sequencer.IsPlaying(nullptr, nullptr));
+  EXPECT_FALSE(sequencer_.IsPlaying(nullptr, nullptr));
 }
 
 TEST_F(SequencerTest, TimeAdvancesWithTheRenderedFrames) {
-  EXPECT_EQ(sequencer.ReferenceNow(), 0);
-  Run(Rate, 441);
-  EXPECT_EQ(sequencer.ReferenceNow(), 10'000'000);
-  EXPECT_EQ(sequencer.MusicNow(), sequencer.ReferenceToMusic(sequencer.ReferenceNow()));
-  sequencer.Disconnect(port);
-  std::int64_t stopped = sequencer.ReferenceNow();
+  EXPECT_EQ(sequencer_.ReferenceNow(), 0);
+  Run(kRate, 441);
+  EXPECT_EQ(sequencer_.ReferenceNow(), 10'000'000);
+  EXPECT_EQ(sequencer_.MusicNow(), sequencer_.ReferenceToMusic(sequencer_.ReferenceNow()));
+  sequencer_.Disconnect(port_);
+  std::int64_t stopped = sequencer_.ReferenceNow();
   SynthBlock out;
-  sequencer.Render(port, 512, out);
-  EXPECT_EQ(sequencer.ReferenceNow(), stopped);  // no clock, no time
+  sequencer_.Render(port_, 512, out);
+  EXPECT_EQ(sequencer_.ReferenceNow(), stopped);  // no clock, no time
 }
 
 }  // namespace

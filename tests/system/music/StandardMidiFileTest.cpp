@@ -72,7 +72,7 @@ TEST(StandardMidiFile, FormatOneMergesTracksInTimeOrder) {
   // Division 480: a tick is 1.6 units.
   auto sequence = StandardMidiFile::Parse(MidiFile(1, 480, {conductor, melody, bass}));
   ASSERT_EQ(sequence->events.size(), 5u);
-  EXPECT_EQ(sequence->events[0].status, MidiEvent::Tempo);
+  EXPECT_EQ(sequence->events[0].status, MidiEvent::kTempo);
   EXPECT_EQ(sequence->events[0].value, 600'000u);
   EXPECT_EQ(sequence->events[1].time, 384);  // the melody's note at tick 240
   // At tick 480 the conductor's tempo comes before the bass note (track order).
@@ -92,7 +92,7 @@ TEST(StandardMidiFile, SysexBodiesAndMetaEvents) {
       .End();
   auto sequence = StandardMidiFile::Parse(MidiFile(0, 96, {track}));
   ASSERT_EQ(sequence->events.size(), 2u);
-  EXPECT_EQ(sequence->events[0].status, MidiEvent::Sysex);
+  EXPECT_EQ(sequence->events[0].status, MidiEvent::kSysex);
   ASSERT_EQ(sequence->sysex.size(), 1u);
   EXPECT_EQ(sequence->sysex[0], (Bytes{0x7E, 0x7F, 0x09, 0x01}));
   EXPECT_EQ(sequence->events[1].status, 0x90);

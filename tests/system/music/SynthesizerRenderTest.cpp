@@ -15,8 +15,8 @@
 namespace Orvane::System::Music {
 namespace {
 
-constexpr std::size_t Rate = 44100;
-constexpr std::size_t Step = Rate / 20;  // 50 ms, half the port's lead
+constexpr std::size_t kRate = 44100;
+constexpr std::size_t kStep = kRate / 20;  // 50 ms, half the port's lead
 
 double Energy(const std::vector<std::int16_t>& samples) {
   double sum = 0;
@@ -29,86 +29,86 @@ double Energy(const std::vector<std::int16_t>& samples) {
 class SynthesizerRenderTest : public testing::Test {
  protected:
   void Open() {
-    clock = std::make_shared<Sound::ManualClock>();
-    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock));
-    sound = Create<IDirectSound>(CLSID_DirectSound);
-    ASSERT_EQ(sound->Initialize(nullptr), S_OK);
-    ASSERT_EQ(sound->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), S_OK);
-    performance = Create<IDirectMusicPerformance>(CLSID_DirectMusicPerformance);
-    loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader);
+    clock_ = std::make_shared<Sound::ManualClock>();
+    Sound::OutputSettings::Choose(Sound::OutputChoice::Manual(clock_));
+    sound_ = Create<IDirectSound>(CLSID_DirectSound);
+    ASSERT_EQ(sound_->Initialize(nullptr), S_OK);
+    ASSERT_EQ(sound_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), S_OK);
+    performance_ = Create<IDirectMusicPerformance>(CLSID_DirectMusicPerformance);
+    loader_ = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader);
     ComPtr<IDirectMusic> music;
-    ASSERT_EQ(performance->Init(music.put(), sound.Get(), nullptr), S_OK);
+    ASSERT_EQ(performance_->Init(music.put(), sound_.Get(), nullptr), S_OK);
     ASSERT_TRUE(music);
 
     DMUS_PORTPARAMS params{};
     params.dwSize = sizeof params;
-    ASSERT_EQ(music->CreatePort(CLSID_DirectMusicSynth, &params, port.put(), nullptr), S_OK);
+    ASSERT_EQ(music->CreatePort(CLSID_DirectMusicSynth, &params, port_.put(), nullptr), S_OK);
     DWORD formatSize = 0, bufferSize = 0;
-    ASSERT_EQ(port->GetFormat(nullptr, &formatSize, &bufferSize), S_OK);
+    ASSERT_EQ(port_->GetFormat(nullptr, &formatSize, &bufferSize), S_OK);
     std::vector<BYTE> format(formatSize);
-    ASSERT_EQ(port->GetFormat(reinterpret_cast<WAVEFORMATEX*>(format.data()), &formatSize, &bufferSize), S_OK);
+    ASSERT_EQ(port_->GetFormat(reinterpret_cast<WAVEFORMATEX*>(format.data()), &formatSize, &bufferSize), S_OK);
     DSBUFFERDESC desc{};
     desc.dwSize = 36;
     desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE;
     desc.dwBufferBytes = bufferSize;
     desc.lpwfxFormat = reinterpret_cast<WAVEFORMATEX*>(format.data());
-    ASSERT_EQ(sound->CreateSoundBuffer(&desc, buffer.put(), nullptr), S_OK);
-    ASSERT_EQ(port->SetDirectSound(sound.Get(), buffer.Get()), S_OK);
-    ASSERT_EQ(port->Activate(TRUE), S_OK);
-    ASSERT_EQ(performance->AddPort(port.Get()), S_OK);
-    ASSERT_EQ(performance->AssignPChannelBlock(0, port.Get(), 1), S_OK);
+    ASSERT_EQ(sound_->CreateSoundBuffer(&desc, buffer_.put(), nullptr), S_OK);
+    ASSERT_EQ(port_->SetDirectSound(sound_.Get(), buffer_.Get()), S_OK);
+    ASSERT_EQ(port_->Activate(TRUE), S_OK);
+    ASSERT_EQ(performance_->AddPort(port_.Get()), S_OK);
+    ASSERT_EQ(performance_->AssignPChannelBlock(0, port_.Get(), 1), S_OK);
   }
 
   void TearDown() override {
-    if (performance) performance->CloseDown();
+    if (performance_) performance_->CloseDown();
   }
 
   // Advances the mix by `frames`, a step at a time, letting the port fill
   // ahead before each step.
   std::vector<std::int16_t> Listen(std::size_t frames) {
     std::vector<std::int16_t> heard;
-    for (std::size_t done = 0; done < frames; done += Step) {
+    for (std::size_t done = 0; done < frames; done += kStep) {
       BufferStreamer::WaitForAll();
-      auto part = clock->Advance(Step);
+      auto part = clock_->Advance(kStep);
       heard.insert(heard.end(), part.begin(), part.end());
     }
     return heard;
   }
 
   ComPtr<IDirectMusicSegment> Prepare(Testing::Bytes& file, HRESULT download = S_OK) {
-    auto segment = LoadFromMemory(loader.Get(), file);
+    auto segment = LoadFromMemory(loader_.Get(), file);
     EXPECT_EQ(segment->SetParam(GUID_StandardMIDIFile, 0xFFFFFFFF, 0, 0, nullptr), S_OK);
-    EXPECT_EQ(segment->SetParam(GUID_Download, 0xFFFFFFFF, 0, 0, performance.Get()), download);
+    EXPECT_EQ(segment->SetParam(GUID_Download, 0xFFFFFFFF, 0, 0, performance_.Get()), download);
     return segment;
   }
 
-  std::shared_ptr<Sound::ManualClock> clock;
-  ComPtr<IDirectSound> sound;
-  ComPtr<IDirectMusicPerformance> performance;
-  ComPtr<IDirectMusicLoader> loader;
-  ComPtr<IDirectMusicPort> port;
-  ComPtr<IDirectSoundBuffer> buffer;
+  std::shared_ptr<Sound::ManualClock> clock_;
+  ComPtr<IDirectSound> sound_;
+  ComPtr<IDirectMusicPerformance> performance_;
+  ComPtr<IDirectMusicLoader> loader_;
+  ComPtr<IDirectMusicPort> port_;
+  ComPtr<IDirectSoundBuffer> buffer_;
 };
 
 TEST_F(SynthesizerRenderTest, PlaysNotesIntoTheBufferAndStops) {
   Open();
-  EXPECT_EQ(Energy(Listen(Rate / 4)), 0.0);  // nothing playing: silence
+  EXPECT_EQ(Energy(Listen(kRate / 4)), 0.0);  // nothing playing: silence
   Testing::Bytes file = Testing::ScaleFile(8);  // four seconds of notes
   auto segment = Prepare(file);
   ComPtr<IDirectMusicSegmentState> state;
-  ASSERT_EQ(performance->PlaySegment(segment.Get(), 0, 0, state.put()), S_OK);
-  auto playing = Listen(Rate);
+  ASSERT_EQ(performance_->PlaySegment(segment.Get(), 0, 0, state.put()), S_OK);
+  auto playing = Listen(kRate);
   double loud = Energy(playing) / double(playing.size());
   EXPECT_GT(std::sqrt(loud), 100.0);  // clearly audible, not rounding noise
-  EXPECT_EQ(performance->IsPlaying(segment.Get(), nullptr), S_OK);
+  EXPECT_EQ(performance_->IsPlaying(segment.Get(), nullptr), S_OK);
   MUSIC_TIME seek = 0;
   EXPECT_EQ(state->GetSeek(&seek), S_OK);
   EXPECT_GT(seek, 0);
 
-  ASSERT_EQ(performance->Stop(segment.Get(), nullptr, 0, 0), S_OK);
-  EXPECT_EQ(performance->IsPlaying(segment.Get(), nullptr), S_FALSE);
-  Listen(Rate * 3 / 2);  // the release and the reverb die away
-  auto after = Listen(Rate / 2);
+  ASSERT_EQ(performance_->Stop(segment.Get(), nullptr, 0, 0), S_OK);
+  EXPECT_EQ(performance_->IsPlaying(segment.Get(), nullptr), S_FALSE);
+  Listen(kRate * 3 / 2);  // the release and the reverb die away
+  auto after = Listen(kRate / 2);
   EXPECT_LT(Energy(after) / double(after.size()), loud * 1e-4);
 }
 
@@ -117,10 +117,10 @@ TEST_F(SynthesizerRenderTest, MasterVolumeScalesTheOutput) {
   Testing::Bytes file = Testing::ScaleFile(1);
   auto segment = Prepare(file);
   auto playOnce = [&](LONG volume) {
-    EXPECT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
-    EXPECT_EQ(performance->PlaySegment(segment.Get(), 0, 0, nullptr), S_OK);
+    EXPECT_EQ(performance_->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
+    EXPECT_EQ(performance_->PlaySegment(segment.Get(), 0, 0, nullptr), S_OK);
     // The whole piece and its tail, so that where it starts does not matter.
-    return Energy(Listen(2 * Rate));
+    return Energy(Listen(2 * kRate));
   };
   double full = playOnce(0);
   double half = playOnce(-602);  // -6.02 dB: half the amplitude
@@ -129,13 +129,13 @@ TEST_F(SynthesizerRenderTest, MasterVolumeScalesTheOutput) {
   EXPECT_NEAR(std::sqrt(half / full), 0.5, 0.02);
   EXPECT_EQ(none, 0.0);
   LONG volume = 1;
-  EXPECT_EQ(performance->GetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
+  EXPECT_EQ(performance_->GetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
   EXPECT_EQ(volume, DMUS_VOLUME_MIN);
   volume = 99999;
-  EXPECT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
-  EXPECT_EQ(performance->GetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
+  EXPECT_EQ(performance_->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
+  EXPECT_EQ(performance_->GetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof volume), S_OK);
   EXPECT_EQ(volume, DMUS_VOLUME_MAX);
-  EXPECT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, 2), E_INVALIDARG);
+  EXPECT_EQ(performance_->SetGlobalParam(GUID_PerfMasterVolume, &volume, 2), E_INVALIDARG);
 }
 
 TEST_F(SynthesizerRenderTest, APlayingSegmentOutlivesItsUnloadAndRelease) {
@@ -143,15 +143,15 @@ TEST_F(SynthesizerRenderTest, APlayingSegmentOutlivesItsUnloadAndRelease) {
   Testing::Bytes file = Testing::ScaleFile(8);
   auto segment = Prepare(file);
   ComPtr<IDirectMusicSegmentState> state;
-  ASSERT_EQ(performance->PlaySegment(segment.Get(), 0, 0, state.put()), S_OK);
-  Listen(Rate / 4);
-  EXPECT_EQ(segment->SetParam(GUID_Unload, 0xFFFFFFFF, 0, 0, performance.Get()), S_OK);
+  ASSERT_EQ(performance_->PlaySegment(segment.Get(), 0, 0, state.put()), S_OK);
+  Listen(kRate / 4);
+  EXPECT_EQ(segment->SetParam(GUID_Unload, 0xFFFFFFFF, 0, 0, performance_.Get()), S_OK);
   segment.Reset();
-  EXPECT_EQ(loader->ClearCache(GUID_DirectMusicAllTypes), S_OK);
+  EXPECT_EQ(loader_->ClearCache(GUID_DirectMusicAllTypes), S_OK);
   file.assign(file.size(), 0);  // nor does it read the bytes it was made from
-  auto heard = Listen(Rate);
+  auto heard = Listen(kRate);
   EXPECT_GT(Energy(heard), 0.0);
-  EXPECT_EQ(performance->IsPlaying(nullptr, state.Get()), S_OK);
+  EXPECT_EQ(performance_->IsPlaying(nullptr, state.Get()), S_OK);
   ComPtr<IDirectMusicSegment> playing;
   EXPECT_EQ(state->GetSegment(playing.put()), S_OK);
   EXPECT_TRUE(playing);
@@ -162,25 +162,25 @@ TEST_F(SynthesizerRenderTest, WithoutASoundFontThePortWorksSilently) {
   Open();
   Testing::Bytes file = Testing::ScaleFile(2);
   auto segment = Prepare(file, DMUS_S_PARTIALDOWNLOAD);
-  ASSERT_EQ(performance->PlaySegment(segment.Get(), 0, 0, nullptr), S_OK);
-  EXPECT_EQ(Energy(Listen(Rate / 2)), 0.0);
-  EXPECT_EQ(performance->IsPlaying(segment.Get(), nullptr), S_OK);
+  ASSERT_EQ(performance_->PlaySegment(segment.Get(), 0, 0, nullptr), S_OK);
+  EXPECT_EQ(Energy(Listen(kRate / 2)), 0.0);
+  EXPECT_EQ(performance_->IsPlaying(segment.Get(), nullptr), S_OK);
   REFERENCE_TIME now = 0;
-  EXPECT_EQ(performance->GetTime(&now, nullptr), S_OK);
+  EXPECT_EQ(performance_->GetTime(&now, nullptr), S_OK);
   EXPECT_GT(now, 0);  // the port still keeps the time
 }
 
 TEST_F(SynthesizerRenderTest, TheMusicBufferIsReleasedWithThePort) {
   Open();
-  EXPECT_EQ(port->SetDirectSound(sound.Get(), buffer.Get()), DMUS_E_ALREADY_ACTIVATED);
-  EXPECT_EQ(port->Activate(TRUE), S_FALSE);
-  performance->CloseDown();
-  IDirectSoundBuffer* raw = buffer.Get();
+  EXPECT_EQ(port_->SetDirectSound(sound_.Get(), buffer_.Get()), DMUS_E_ALREADY_ACTIVATED);
+  EXPECT_EQ(port_->Activate(TRUE), S_FALSE);
+  performance_->CloseDown();
+  IDirectSoundBuffer* raw = buffer_.Get();
   EXPECT_GT(Com::Ledger::RefCount(raw), 1u);
-  port.Reset();  // the last reference: its thread stops, its buffer references go
+  port_.Reset();  // the last reference: its thread stops, its buffer references go
   EXPECT_EQ(Com::Ledger::RefCount(raw), 1u);
   DWORD status = 0;
-  EXPECT_EQ(buffer->GetStatus(&status), S_OK);
+  EXPECT_EQ(buffer_->GetStatus(&status), S_OK);
   EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
   EXPECT_TRUE(Com::Ledger::Problems().empty());
 }

@@ -125,7 +125,7 @@ TEST_F(MixerTest, EachFormatIsResampledAndScaled) {
     std::vector<std::int16_t> out;
     for (std::size_t done = 0; done < total;) {
       const std::size_t n = std::min<std::size_t>(total - done, 333);
-      auto piece = clock->Advance(n);
+      auto piece = clock_->Advance(n);
       out.insert(out.end(), piece.begin(), piece.end());
       done += n;
     }
@@ -154,7 +154,7 @@ TEST_F(MixerTest, VoicesAreSummedAndThePrimaryVolumeScalesTheMix) {
   auto ba = Load(a), bb = Load(b), bc = Load(c);
   for (auto* buffer : {ba.Get(), bb.Get()}) ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
   ASSERT_EQ(bc->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  auto out = clock->Advance(3500);
+  auto out = clock_->Advance(3500);
   ExpectNear(out, Expected({&a, &b, &c}, 0, 3500, std::pow(10.0, -450 / 2000.0)), 1, "three voices");
 }
 
@@ -166,7 +166,7 @@ TEST_F(MixerTest, TheSumSaturatesAtTheSixteenBitLimits) {
   auto first = Load(loud), second = Load(loud);
   ASSERT_EQ(first->Play(0, 0, 0), DS_OK);
   ASSERT_EQ(second->Play(0, 0, 0), DS_OK);
-  auto out = clock->Advance(100);
+  auto out = clock_->Advance(100);
   for (std::size_t i = 0; i < out.size(); i += 2) {
     ASSERT_EQ(out[i], 32767);
     ASSERT_EQ(out[i + 1], -32768);
@@ -179,7 +179,7 @@ TEST_F(MixerTest, PanAttenuatesTheFarSide) {
   Write(buffer.Get(), 0, s.bytes);
   ASSERT_EQ(buffer->SetPan(-2000), DS_OK);  // to the left: the right 20 dB down
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  auto out = clock->Advance(4);
+  auto out = clock_->Advance(4);
   EXPECT_EQ(out[0], 20000);
   EXPECT_EQ(out[1], 2000);
 }
@@ -188,11 +188,11 @@ TEST_F(MixerTest, StoppedAndResumedVoicesContinueWhereTheyWere) {
   Source s = Noise(1, 16, 22050, 2000, 21);
   auto buffer = Load(s);
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  auto first = clock->Advance(1000);
+  auto first = clock_->Advance(1000);
   ASSERT_EQ(buffer->Stop(), DS_OK);
-  clock->Advance(500);
+  clock_->Advance(500);
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  auto second = clock->Advance(1000);
+  auto second = clock_->Advance(1000);
   first.insert(first.end(), second.begin(), second.end());
   ExpectNear(first, Expected({&s}, 0, 2000), 0, "resumed");
 }
@@ -201,11 +201,11 @@ TEST_F(MixerTest, DuplicatesStartedApartSoundTheSameSamplesOffset) {
   Source s = Noise(2, 8, 44100, 1000, 31);
   auto original = Load(s);
   ComPtr<IDirectSoundBuffer> copy;
-  ASSERT_EQ(ds->DuplicateSoundBuffer(original.Get(), copy.put()), DS_OK);
+  ASSERT_EQ(ds_->DuplicateSoundBuffer(original.Get(), copy.put()), DS_OK);
   ASSERT_EQ(original->Play(0, 0, 0), DS_OK);
-  clock->Advance(300);
+  clock_->Advance(300);
   ASSERT_EQ(copy->Play(0, 0, 0), DS_OK);
-  auto out = clock->Advance(500);
+  auto out = clock_->Advance(500);
   std::vector<std::int16_t> expected;
   for (std::size_t j = 0; j < 500; ++j)
     for (int c = 0; c < 2; ++c) expected.push_back(Saturate(s.At(j + 300, c) + s.At(j, c)));
@@ -225,7 +225,7 @@ TEST_F(MixerTest, OneKilohertzAtHalfRateKeepsTheInterpolationQuality) {
   auto buffer = MakeBuffer(1, 16, 22050, static_cast<DWORD>(frames * 2));
   Write(buffer.Get(), 0, BytesOf(sine));
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  auto out = clock->Advance(44100);
+  auto out = clock_->Advance(44100);
   double signal = 0, noise = 0;
   for (std::size_t j = 0; j < 44100; ++j) {
     const double ideal = kAmplitude * std::sin(2 * std::numbers::pi * 1000 * j / 44100.0);

@@ -108,7 +108,7 @@ TEST_F(SoundBufferTest, NewBuffersHoldSilence) {
   for (WORD bits : {8, 16}) {
     auto buffer = MakeBuffer(2, bits, 44100, 4400);
     ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-    for (std::int16_t s : clock->Advance(1000)) ASSERT_EQ(s, 0) << bits << "-bit";
+    for (std::int16_t s : clock_->Advance(1000)) ASSERT_EQ(s, 0) << bits << "-bit";
   }
 }
 
@@ -116,33 +116,33 @@ TEST_F(SoundBufferTest, PlayCursorAdvancesWithTheOutputInChunks) {
   // 0.1 s of 44.1 kHz 16-bit stereo: 17640 bytes, 4 bytes a frame.
   auto buffer = MakeBuffer(2, 16, 44100, 17640);
   EXPECT_EQ(PlayCursor(buffer.Get()), 0u);
-  clock->Advance(1000);
+  clock_->Advance(1000);
   EXPECT_EQ(PlayCursor(buffer.Get()), 0u) << "a stopped buffer does not move";
 
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  clock->Advance(kChunk);
+  clock_->Advance(kChunk);
   EXPECT_EQ(PlayCursor(buffer.Get()), kChunk * 4);
-  clock->Advance(kChunk * 3 + 17);
+  clock_->Advance(kChunk * 3 + 17);
   EXPECT_EQ(PlayCursor(buffer.Get()), (kChunk * 4 + 17) * 4);
   DWORD play = 0, write = 0;
   ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
   EXPECT_GT((write + 17640 - play) % 17640, 0u) << "the write cursor leads a playing buffer";
   EXPECT_LE((write + 17640 - play) % 17640, (kChunk + 1) * 4);
 
-  clock->Advance(4410);  // one whole turn more: the cursor wraps
+  clock_->Advance(4410);  // one whole turn more: the cursor wraps
   EXPECT_EQ(PlayCursor(buffer.Get()), (kChunk * 4 + 17) * 4);
 
   // At half the rate the cursor moves half as far.
   auto slow = MakeBuffer(1, 16, 22050, 8820);
   ASSERT_EQ(slow->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  clock->Advance(2 * kChunk);
+  clock_->Advance(2 * kChunk);
   EXPECT_EQ(PlayCursor(slow.Get()), kChunk * 2);
 }
 
 TEST_F(SoundBufferTest, WithoutPosition2ThePlayCursorIsReportedAtTheWriteCursor) {
   auto buffer = MakeBuffer(2, 16, 44100, 17640, DSBCAPS_CTRLVOLUME);
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  clock->Advance(kChunk);
+  clock_->Advance(kChunk);
   DWORD play = 0, write = 0;
   ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
   EXPECT_EQ(play, write);
@@ -156,7 +156,7 @@ TEST_F(SoundBufferTest, AOneShotBufferStopsAtItsEndAndPlaysAgainFromTheStart) {
   Write(buffer.Get(), 0, BytesOf(ramp));
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
   EXPECT_TRUE(IsPlaying(buffer.Get()));
-  auto out = clock->Advance(600);
+  auto out = clock_->Advance(600);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], 1000 + i) << i;
   for (int i = 500; i < 600; ++i) ASSERT_EQ(out[2 * i], 0) << i;
   EXPECT_FALSE(IsPlaying(buffer.Get()));
@@ -164,7 +164,7 @@ TEST_F(SoundBufferTest, AOneShotBufferStopsAtItsEndAndPlaysAgainFromTheStart) {
 
   // A later Play sounds it again, from its first sample to its last.
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  out = clock->Advance(600);
+  out = clock_->Advance(600);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], 1000 + i) << i;
   for (int i = 500; i < 600; ++i) ASSERT_EQ(out[2 * i], 0) << i;
 }
@@ -175,12 +175,12 @@ TEST_F(SoundBufferTest, StopKeepsThePositionAndPlayResumesFromIt) {
   auto buffer = MakeBuffer(1, 16, 44100, 2000);
   Write(buffer.Get(), 0, BytesOf(ramp));
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  clock->Advance(300);
+  clock_->Advance(300);
   ASSERT_EQ(buffer->Stop(), DS_OK);
   EXPECT_EQ(PlayCursor(buffer.Get()), 600u);
-  for (std::int16_t s : clock->Advance(100)) ASSERT_EQ(s, 0);
+  for (std::int16_t s : clock_->Advance(100)) ASSERT_EQ(s, 0);
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  auto out = clock->Advance(10);
+  auto out = clock_->Advance(10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * i], 300 + i);
 
   ASSERT_EQ(buffer->SetCurrentPosition(1000), DS_OK);
@@ -191,13 +191,13 @@ TEST_F(SoundBufferTest, StopKeepsThePositionAndPlayResumesFromIt) {
 TEST_F(SoundBufferTest, PlayOnAPlayingBufferGoesOnAndSetsLooping) {
   auto buffer = MakeBuffer(1, 16, 44100, 2000);
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
-  clock->Advance(200);
+  clock_->Advance(200);
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   EXPECT_EQ(PlayCursor(buffer.Get()), 400u) << "not restarted";
   DWORD status = 0;
   ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
   EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
-  clock->Advance(1000);
+  clock_->Advance(1000);
   EXPECT_TRUE(IsPlaying(buffer.Get()));
   EXPECT_EQ(PlayCursor(buffer.Get()), 400u);
   EXPECT_EQ(buffer->Play(0, 1, 0), DSERR_INVALIDPARAM) << "a priority needs LOCDEFER";
@@ -239,7 +239,7 @@ TEST_F(SoundBufferTest, FrequencyAndPanHaveTheirRanges) {
   ASSERT_EQ(buffer->GetFrequency(&frequency), DS_OK);
   EXPECT_EQ(frequency, 44100u);
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  clock->Advance(kChunk);
+  clock_->Advance(kChunk);
   EXPECT_EQ(PlayCursor(buffer.Get()), kChunk * 2) << "played at the new rate";
   ASSERT_EQ(buffer->SetFrequency(DSBFREQUENCY_ORIGINAL), DS_OK);
   ASSERT_EQ(buffer->GetFrequency(&frequency), DS_OK);
@@ -253,31 +253,31 @@ TEST_F(SoundBufferTest, FrequencyAndPanHaveTheirRanges) {
 TEST_F(SoundBufferTest, DuplicatesShareSamplesButNotPositionStateOrVolume) {
   auto original = MakeBuffer(1, 16, 44100, 2000);
   ComPtr<IDirectSoundBuffer> copy;
-  ASSERT_EQ(ds->DuplicateSoundBuffer(original.Get(), copy.put()), DS_OK);
+  ASSERT_EQ(ds_->DuplicateSoundBuffer(original.Get(), copy.put()), DS_OK);
   // Written into the duplicate, heard from the original.
   Write(copy.Get(), 0, BytesOf(std::vector<std::int16_t>(1000, 3000)));
 
   ASSERT_EQ(original->Play(0, 0, 0), DS_OK);
-  clock->Advance(100);
+  clock_->Advance(100);
   EXPECT_FALSE(IsPlaying(copy.Get()));
   EXPECT_EQ(PlayCursor(copy.Get()), 0u);
   ASSERT_EQ(copy->SetVolume(DSBVOLUME_MIN), DS_OK);
   LONG volume = 1;
   ASSERT_EQ(original->GetVolume(&volume), DS_OK);
   EXPECT_EQ(volume, 0);
-  auto out = clock->Advance(10);
+  auto out = clock_->Advance(10);
   EXPECT_EQ(out[0], 3000);
   EXPECT_EQ(out[1], 3000);
 
   // Both playing: the sum.
   ASSERT_EQ(copy->SetVolume(0), DS_OK);
   ASSERT_EQ(copy->Play(0, 0, 0), DS_OK);
-  out = clock->Advance(10);
+  out = clock_->Advance(10);
   EXPECT_EQ(out[0], 6000);
 
   // Releasing the original leaves the duplicate's samples alive.
   original.Reset();
-  out = clock->Advance(10);
+  out = clock_->Advance(10);
   EXPECT_EQ(out[0], 3000);
 }
 
@@ -285,9 +285,9 @@ TEST_F(SoundBufferTest, AReleasedBufferFallsSilentAtOnce) {
   auto buffer = MakeBuffer(2, 16, 44100, 4000);
   Write(buffer.Get(), 0, BytesOf(std::vector<std::int16_t>(2000, -700)));
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  EXPECT_EQ(clock->Advance(5)[0], -700);
+  EXPECT_EQ(clock_->Advance(5)[0], -700);
   buffer.Reset();
-  for (std::int16_t s : clock->Advance(2000)) ASSERT_EQ(s, 0);
+  for (std::int16_t s : clock_->Advance(2000)) ASSERT_EQ(s, 0);
 }
 
 }  // namespace

@@ -48,18 +48,18 @@ TEST(SoundDeviceLifecycle, ANamedDeviceThatCannotOpenFailsInitialize) {
 class SoundDeviceTest : public SoundFixture {};
 
 TEST_F(SoundDeviceTest, CooperativeLevelTakesAnyWindowButOnlyKnownLevels) {
-  EXPECT_EQ(ds->SetCooperativeLevel(reinterpret_cast<HWND>(std::uintptr_t{0xDEADBEEF}), DSSCL_NORMAL), DS_OK);
-  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, 0), DSERR_INVALIDPARAM);
-  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, 5), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->SetCooperativeLevel(reinterpret_cast<HWND>(std::uintptr_t{0xDEADBEEF}), DSSCL_NORMAL), DS_OK);
+  EXPECT_EQ(ds_->SetCooperativeLevel(nullptr, 0), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->SetCooperativeLevel(nullptr, 5), DSERR_INVALIDPARAM);
 }
 
 TEST_F(SoundDeviceTest, PrimaryFormatNeedsPriorityLevel) {
   auto primary = MakePrimary();
   ASSERT_TRUE(primary);
   WAVEFORMATEX format = PcmWave(2, 16, 22050);
-  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
+  ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
   EXPECT_EQ(primary->SetFormat(&format), DSERR_PRIOLEVELNEEDED);
-  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+  ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
   EXPECT_EQ(primary->SetFormat(&format), DS_OK);
 
   WAVEFORMATEX read{};
@@ -93,14 +93,14 @@ TEST_F(SoundDeviceTest, PrimaryBufferDescriptionsAreChecked) {
   for (const Case& c : cases) {
     DSBUFFERDESC desc{c.size, c.flags, c.bytes, 0, c.format, GUID_NULL};
     ComPtr<IDirectSoundBuffer> buffer;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), c.expected) << c.size << " " << c.bytes;
+    EXPECT_EQ(ds_->CreateSoundBuffer(&desc, buffer.put(), nullptr), c.expected) << c.size << " " << c.bytes;
     EXPECT_EQ(buffer != nullptr, c.expected == DS_OK);
   }
   DSBUFFERDESC desc{36, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr, GUID_NULL};
   ComPtr<IDirectSoundBuffer> buffer;
-  EXPECT_EQ(ds->CreateSoundBuffer(nullptr, buffer.put(), nullptr), DSERR_INVALIDPARAM);
-  EXPECT_EQ(ds->CreateSoundBuffer(&desc, nullptr, nullptr), DSERR_INVALIDPARAM);
-  EXPECT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), reinterpret_cast<IUnknown*>(ds.Get())), DSERR_NOAGGREGATION);
+  EXPECT_EQ(ds_->CreateSoundBuffer(nullptr, buffer.put(), nullptr), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->CreateSoundBuffer(&desc, nullptr, nullptr), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->CreateSoundBuffer(&desc, buffer.put(), reinterpret_cast<IUnknown*>(ds_.Get())), DSERR_NOAGGREGATION);
   EXPECT_EQ(buffer, nullptr);
 }
 
@@ -149,12 +149,12 @@ TEST_F(SoundDeviceTest, MalformedAndUnplayableFormatsAreRefused) {
     c.spoil(format);
     DSBUFFERDESC desc{36, kStreamFlags, 4096, 0, &format, GUID_NULL};
     ComPtr<IDirectSoundBuffer> buffer;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), c.expected) << c.what;
+    EXPECT_EQ(ds_->CreateSoundBuffer(&desc, buffer.put(), nullptr), c.expected) << c.what;
     EXPECT_EQ(buffer, nullptr) << c.what;
   }
   DSBUFFERDESC noFormat{36, kStreamFlags, 4096, 0, nullptr, GUID_NULL};
   ComPtr<IDirectSoundBuffer> buffer;
-  EXPECT_EQ(ds->CreateSoundBuffer(&noFormat, buffer.put(), nullptr), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->CreateSoundBuffer(&noFormat, buffer.put(), nullptr), DSERR_INVALIDPARAM);
 }
 
 TEST_F(SoundDeviceTest, BufferSizesOutsideTheLimitsAreRefused) {
@@ -162,7 +162,7 @@ TEST_F(SoundDeviceTest, BufferSizesOutsideTheLimitsAreRefused) {
   for (DWORD bytes : {0u, DSBSIZE_MIN - 1, DSBSIZE_MAX + 1, 0xFFFFFFFFu}) {
     DSBUFFERDESC desc{36, kStreamFlags, bytes, 0, &format, GUID_NULL};
     ComPtr<IDirectSoundBuffer> buffer;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), DSERR_INVALIDPARAM) << bytes;
+    EXPECT_EQ(ds_->CreateSoundBuffer(&desc, buffer.put(), nullptr), DSERR_INVALIDPARAM) << bytes;
   }
   for (DWORD bytes : {DSBSIZE_MIN, 4097u}) EXPECT_TRUE(MakeBuffer(1, 8, 8000, bytes)) << bytes;
 }
@@ -171,9 +171,9 @@ TEST_F(SoundDeviceTest, DuplicatesNeedASecondaryBufferOfThisDevice) {
   auto primary = MakePrimary();
   auto buffer = MakeBuffer(1, 16, 22050, 1024);
   ComPtr<IDirectSoundBuffer> copy;
-  EXPECT_EQ(ds->DuplicateSoundBuffer(primary.Get(), copy.put()), DSERR_INVALIDCALL);
-  EXPECT_EQ(ds->DuplicateSoundBuffer(nullptr, copy.put()), DSERR_INVALIDPARAM);
-  EXPECT_EQ(ds->DuplicateSoundBuffer(buffer.Get(), nullptr), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->DuplicateSoundBuffer(primary.Get(), copy.put()), DSERR_INVALIDCALL);
+  EXPECT_EQ(ds_->DuplicateSoundBuffer(nullptr, copy.put()), DSERR_INVALIDPARAM);
+  EXPECT_EQ(ds_->DuplicateSoundBuffer(buffer.Get(), nullptr), DSERR_INVALIDPARAM);
 
   auto otherClock = std::make_shared<System::Sound::ManualClock>();
   System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(otherClock));
@@ -182,16 +182,16 @@ TEST_F(SoundDeviceTest, DuplicatesNeedASecondaryBufferOfThisDevice) {
   ASSERT_EQ(other->Initialize(nullptr), DS_OK);
   EXPECT_EQ(other->DuplicateSoundBuffer(buffer.Get(), copy.put()), DSERR_INVALIDPARAM);
 
-  EXPECT_EQ(ds->DuplicateSoundBuffer(buffer.Get(), copy.put()), DS_OK);
+  EXPECT_EQ(ds_->DuplicateSoundBuffer(buffer.Get(), copy.put()), DS_OK);
   ASSERT_TRUE(copy);
   EXPECT_NE(copy.Get(), buffer.Get());
 }
 
 TEST_F(SoundDeviceTest, CapsDescribeASoftwareMixer) {
   DSCAPS caps{};
-  EXPECT_EQ(ds->GetCaps(&caps), DSERR_INVALIDPARAM) << "dwSize is required";
+  EXPECT_EQ(ds_->GetCaps(&caps), DSERR_INVALIDPARAM) << "dwSize is required";
   caps.dwSize = sizeof caps;
-  ASSERT_EQ(ds->GetCaps(&caps), DS_OK);
+  ASSERT_EQ(ds_->GetCaps(&caps), DS_OK);
   EXPECT_EQ(caps.dwMinSecondarySampleRate, DSBFREQUENCY_MIN);
   EXPECT_EQ(caps.dwMaxSecondarySampleRate, DSBFREQUENCY_MAX);
   EXPECT_TRUE(caps.dwFlags & DSCAPS_SECONDARY8BIT);
@@ -202,9 +202,9 @@ TEST_F(SoundDeviceTest, ABufferOutlivingItsDeviceStaysSafeAndSilent) {
   auto buffer = MakeBuffer(1, 16, 44100, 4410);
   Write(buffer.Get(), 0, BytesOf(std::vector<std::int16_t>(2205, 1000)));
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  ds.Reset();
-  EXPECT_FALSE(clock->Attached());
-  for (std::int16_t s : clock->Advance(441)) ASSERT_EQ(s, 0);
+  ds_.Reset();
+  EXPECT_FALSE(clock_->Attached());
+  for (std::int16_t s : clock_->Advance(441)) ASSERT_EQ(s, 0);
   LONG volume = 1;
   EXPECT_EQ(buffer->SetVolume(-600), DS_OK);
   EXPECT_EQ(buffer->GetVolume(&volume), DS_OK);

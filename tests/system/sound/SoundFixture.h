@@ -32,16 +32,16 @@ inline constexpr DWORD kStreamFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOS
 class SoundFixture : public testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<System::Sound::ManualClock>();
-    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock));
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, ds.putVoid()), S_OK);
-    ASSERT_EQ(ds->Initialize(nullptr), DS_OK);
-    ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    clock_ = std::make_shared<System::Sound::ManualClock>();
+    System::Sound::OutputSettings::Choose(System::Sound::OutputChoice::Manual(clock_));
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC, IID_IDirectSound, ds_.putVoid()), S_OK);
+    ASSERT_EQ(ds_->Initialize(nullptr), DS_OK);
+    ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
   }
 
   // Every object made in the test has been released exactly once.
   void TearDown() override {
-    ds.Reset();
+    ds_.Reset();
     EXPECT_EQ(System::Com::Ledger::LiveCount(), 0u);
     EXPECT_TRUE(System::Com::Ledger::Problems().empty());
   }
@@ -55,7 +55,7 @@ class SoundFixture : public testing::Test {
     desc.dwBufferBytes = bytes;
     desc.lpwfxFormat = &format;
     ComPtr<IDirectSoundBuffer> buffer;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, buffer.put(), nullptr), DS_OK);
+    EXPECT_EQ(ds_->CreateSoundBuffer(&desc, buffer.put(), nullptr), DS_OK);
     return buffer;
   }
 
@@ -64,7 +64,7 @@ class SoundFixture : public testing::Test {
     desc.dwSize = 36;
     desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME;
     ComPtr<IDirectSoundBuffer> primary;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, primary.put(), nullptr), DS_OK);
+    EXPECT_EQ(ds_->CreateSoundBuffer(&desc, primary.put(), nullptr), DS_OK);
     return primary;
   }
 
@@ -98,8 +98,8 @@ class SoundFixture : public testing::Test {
     return (status & DSBSTATUS_PLAYING) != 0;
   }
 
-  std::shared_ptr<System::Sound::ManualClock> clock;
-  ComPtr<IDirectSound> ds;
+  std::shared_ptr<System::Sound::ManualClock> clock_;
+  ComPtr<IDirectSound> ds_;
 };
 
 }  // namespace Orvane::Testing
