@@ -9,7 +9,7 @@ namespace Orvane {
 
 namespace {
 float CheckedSize(float emSize) {
-  if (!(std::isfinite(emSize) && emSize > 0.0f && emSize <= Font::MaxSize))
+  if (!(std::isfinite(emSize) && emSize > 0.0f && emSize <= Font::kMaxSize))
     throw ArgumentOutOfRangeException("emSize", emSize, "A font size must be above 0 and at most 16384 points.");
   return emSize;
 }

@@ -12,9 +12,9 @@ namespace Orvane {
 
 class ORVANE_API Font {
  public:
-  static constexpr float MaxSize = 16384.0f;  // NOLINT(readability-identifier-naming): published
+  static constexpr float kMaxSize = 16384.0f;
 
-  // emSize must be finite, above 0 and at most MaxSize points; a family
+  // emSize must be finite, above 0 and at most kMaxSize points; a family
   // name holding a null character raises ArgumentException too. An empty
   // family name asks for the default face.
   Font(const std::string& familyName, float emSize, FontStyle style = FontStyle::Regular);

@@ -29,7 +29,7 @@ struct ContextDeleter {
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 void CheckCoordinate(double value, const char* name) {
-  if (!(std::fabs(value) <= Graphics::CoordinateLimit))
+  if (!(std::fabs(value) <= Graphics::kCoordinateLimit))
     throw ArgumentOutOfRangeException(name, static_cast<float>(value),
                                       "Coordinates must be finite and within 4194304 pixels of the origin.");
 }

@@ -42,7 +42,7 @@ class ORVANE_API Graphics {
  public:
   // Coordinates beyond this many pixels from the origin, or not finite,
   // raise ArgumentOutOfRangeException.
-  static constexpr float CoordinateLimit = 4194304.0f;  // NOLINT(readability-identifier-naming): published
+  static constexpr float kCoordinateLimit = 4194304.0f;
 
   // Paints on the bitmap's pixels; the Graphics keeps them alive.
   static std::unique_ptr<Graphics> FromImage(Bitmap& image);

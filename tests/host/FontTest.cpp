@@ -77,9 +77,9 @@ TEST(Font, SizeAndStyleChangeTheInk) {
 }
 
 TEST(Font, BadArgumentsAreRefused) {
-  for (float size : {0.0f, -1.0f, std::nanf(""), INFINITY, Font::MaxSize * 2})
+  for (float size : {0.0f, -1.0f, std::nanf(""), INFINITY, Font::kMaxSize * 2})
     EXPECT_THROW(Font("DejaVu Sans", size), ArgumentOutOfRangeException) << size;
-  EXPECT_NO_THROW(Font("DejaVu Sans", Font::MaxSize));
+  EXPECT_NO_THROW(Font("DejaVu Sans", Font::kMaxSize));
   EXPECT_THROW(Font(std::string("Deja\0Vu", 7), 10), ArgumentException);
 }
 
