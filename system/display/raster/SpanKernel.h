@@ -53,32 +53,39 @@ struct SpanRoutine {
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
           constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
       if constexpr (Grey) {
-        // The alpha lane mixes to 0 and weighs nothing. The sum over the
-        // channels of (2 * mixed - 255) * weight is that of mixed * 2 * weight
-        // less 255 times the weights' sum.
-        const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 0};
-        const std::uint16_t add[4] = {p.mix[1], p.mix[1], p.mix[1], 0};
-        const std::uint16_t weights[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[1]),
-                                          std::uint16_t(2 * p.weight[2]), std::uint16_t(2 * p.weight[3])};
-        mixScale = Isa::Pattern16(scale);
-        mixAdd = Isa::Pattern16(add);
-        weight = Isa::Pattern16(weights);
-        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2] + p.weight[3])));
+        // Channel c mixes to (c * scale + add) / 255, rounded: the 128 of the
+        // rounding is in `add`. The alpha lanes mix too and weigh nothing.
+        // The sum over the channels of (2 * mixed - 255) * weight is that of
+        // mixed * 2 * weight less 255 times the weights' sum; the 128 that
+        // rounds its division by 255 is taken off that.
+        const std::uint16_t blueRed[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2]),
+                                          std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2])};
+        const std::uint16_t greenAlpha[4] = {std::uint16_t(2 * p.weight[1]), 0, std::uint16_t(2 * p.weight[1]), 0};
+        mixScale = Isa::Set16(p.mix[0]);
+        mixAdd = Isa::Set16(p.mix[1] + 128);
+        weightBlueRed = Isa::Pattern16(blueRed);
+        weightGreenAlpha = Isa::Pattern16(greenAlpha);
+        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128));
+        // Colour channels taken whole and alpha kept: the grey texels are
+        // the colours.
+        greyIsColour = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255 && p.m[3] == 255;
       }
     }
     V m, k, limit, texelOr, constant;
-    V mixScale{}, mixAdd{}, weight{}, centre{};
-    bool shortcuts, opaqueShortcut;
+    V mixScale{}, mixAdd{}, weightBlueRed{}, weightGreenAlpha{}, centre{};
+    bool shortcuts, opaqueShortcut, greyIsColour = false;
   };
 
-  // Texels with each colour channel replaced by their grey.
+  // Texels with each colour channel replaced by their grey. Blue and red
+  // sit in the low and high 16-bit lanes of t & 0x00FF00FF, green and
+  // alpha in those of t >> 8, so one multiply-add each gives a pixel's sum.
   static V GreyTexels(V t, const Constants& c) noexcept {
-    const V zero = Isa::Zero();
-    auto mix = [&](V half) { return M::Div255(Isa::Add16(Isa::Mul16(half, c.mixScale), c.mixAdd)); };
-    const V sums = Isa::Sub32(Isa::MaddPixels(mix(Isa::UnpackLo8(t, zero)), mix(Isa::UnpackHi8(t, zero)), c.weight),
-                              c.centre);
+    auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, c.mixScale), c.mixAdd), Isa::Set16(257)); };
+    const V blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu))), greenAlpha = mix(Isa::HighBytes16(t));
+    const V sums = Isa::Sub32(
+        Isa::Add32(Isa::Madd16(blueRed, c.weightBlueRed), Isa::Madd16(greenAlpha, c.weightGreenAlpha)), c.centre);
     // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
-    const V grey = M::Div255(Isa::Clamp32(sums, 255 * 255));
+    const V grey = Isa::MulHi16(Isa::Clamp32(sums, 128, 255 * 255 + 128), Isa::Set16(257));
     return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
   }
 
@@ -132,13 +139,18 @@ struct SpanRoutine {
       else
         Isa::Store565Partial(dst, packed, count);
     } else {
-      V out = Isa::PackUs16(lo, hi);
-      if constexpr (Target == SpanTarget::Xrgb32) out = Isa::Or(out, Isa::Set32(0xFF000000u));
-      if constexpr (Whole)
-        Isa::Store(dst, out);
-      else
-        Isa::StorePartial(dst, out, count);
+      StorePixels<Whole>(dst, Isa::PackUs16(lo, hi), count);
     }
+  }
+
+  // Stores 32-bit pixels onto a 32-bit target.
+  template <bool Whole>
+  static void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
+    if constexpr (Target == SpanTarget::Xrgb32) pixels = Isa::Or(pixels, Isa::Set32(0xFF000000u));
+    if constexpr (Whole)
+      Isa::Store(dst, pixels);
+    else
+      Isa::StorePartial(dst, pixels, count);
   }
 
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
@@ -172,8 +184,19 @@ struct SpanRoutine {
         }
       }
       if constexpr (Grey) t = GreyTexels(t, c);
-      lo = Shade(Isa::UnpackLo8(t, zero), c);
-      hi = Shade(Isa::UnpackHi8(t, zero), c);
+      if (Grey && c.greyIsColour) {
+        if constexpr (kBytes == 4) {
+          if (Blend == SpanBlend::Replace || replaces) {
+            StorePixels<Whole>(dst, t, count);
+            return;
+          }
+        }
+        lo = Isa::UnpackLo8(t, zero);
+        hi = Isa::UnpackHi8(t, zero);
+      } else {
+        lo = Shade(Isa::UnpackLo8(t, zero), c);
+        hi = Shade(Isa::UnpackHi8(t, zero), c);
+      }
     }
     if constexpr (Blend != SpanBlend::Replace) {
       if (!replaces) {

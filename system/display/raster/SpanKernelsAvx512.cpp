@@ -74,9 +74,14 @@ struct Isa {
     return _mm512_add_epi32(_mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
                             _mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
   }
-  // Signed 32-bit lanes into [0, high].
-  static V Clamp32(V a, int high) noexcept {
-    return _mm512_min_epi32(_mm512_max_epi32(a, _mm512_setzero_si512()), _mm512_set1_epi32(high));
+  static V Add32(V a, V b) noexcept { return _mm512_add_epi32(a, b); }
+  // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
+  static V Madd16(V a, V b) noexcept { return _mm512_madd_epi16(a, b); }
+  // The high byte of each 16-bit lane.
+  static V HighBytes16(V a) noexcept { return _mm512_srli_epi16(a, 8); }
+  // Signed 32-bit lanes into [low, high].
+  static V Clamp32(V a, int low, int high) noexcept {
+    return _mm512_min_epi32(_mm512_max_epi32(a, _mm512_set1_epi32(low)), _mm512_set1_epi32(high));
   }
   // 32-bit lanes below 256: the value in each of the three low bytes.
   static V Grey3(V g) noexcept {
