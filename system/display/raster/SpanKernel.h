@@ -38,6 +38,50 @@ struct SpanMath {
   }
 };
 
+// Turns texels grey by 16-bit lane arithmetic (any instruction set): each
+// colour channel c mixes to round((c * mix[0] + mix[1]) / 255), and the grey
+// is the saturated round(sum of (2 * mixed - 255) * weight / 255).
+template <class Isa>
+class ArithmeticGreyer {
+  using V = typename Isa::V;
+
+ public:
+  // The 128 that rounds the mix is in `add_`. The sum of (2 * mixed - 255)
+  // * weight is that of mixed * 2 * weight less 255 times the weights' sum;
+  // the 128 that rounds its division by 255 is taken off that too. The
+  // alpha lanes mix as well and weigh nothing.
+  explicit ArithmeticGreyer(const SpanParams& p) noexcept
+      : scale_(Isa::Set16(p.mix[0])), add_(Isa::Set16(p.mix[1] + 128)),
+        centre_(Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128))) {
+    const std::uint16_t blueRed[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2]),
+                                      std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2])};
+    const std::uint16_t greenAlpha[4] = {std::uint16_t(2 * p.weight[1]), 0, std::uint16_t(2 * p.weight[1]), 0};
+    blueRed_ = Isa::Pattern16(blueRed);
+    greenAlpha_ = Isa::Pattern16(greenAlpha);
+  }
+
+  // Texels with each colour channel replaced by their grey. Blue and red
+  // sit in the low and high 16-bit lanes of t & 0x00FF00FF, green and
+  // alpha in those of t >> 8, so one multiply-add each gives a pixel's sum.
+  V operator()(V t) const noexcept {
+    auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, scale_), add_), Isa::Set16(257)); };
+    const V blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu))), greenAlpha = mix(Isa::HighBytes16(t));
+    const V sums =
+        Isa::Sub32(Isa::Add32(Isa::Madd16(blueRed, blueRed_), Isa::Madd16(greenAlpha, greenAlpha_)), centre_);
+    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
+    const V grey = Isa::MulHi16(Isa::Clamp32(sums, 128, 255 * 255 + 128), Isa::Set16(257));
+    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
+  }
+
+ private:
+  V scale_, add_, centre_, blueRed_{}, greenAlpha_{};
+};
+
+// What spans that keep their colours hold instead of a greyer.
+struct NoGreyer {
+  explicit NoGreyer(const SpanParams&) noexcept {}
+};
+
 // Addend: some k is not 0 (a light colour, or an alpha added). Grey: the
 // texels' colours turn grey before the multiply (see SpanParams).
 template <class Isa, bool Textured, SpanBlend Blend, SpanTarget Target, bool Addend, bool Grey>
@@ -51,43 +95,16 @@ struct SpanRoutine {
   struct Constants {
     explicit Constants(const SpanParams& p) noexcept
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
-          constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
-      if constexpr (Grey) {
-        // Channel c mixes to (c * scale + add) / 255, rounded: the 128 of the
-        // rounding is in `add`. The alpha lanes mix too and weigh nothing.
-        // The sum over the channels of (2 * mixed - 255) * weight is that of
-        // mixed * 2 * weight less 255 times the weights' sum; the 128 that
-        // rounds its division by 255 is taken off that.
-        const std::uint16_t blueRed[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2]),
-                                          std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2])};
-        const std::uint16_t greenAlpha[4] = {std::uint16_t(2 * p.weight[1]), 0, std::uint16_t(2 * p.weight[1]), 0};
-        mixScale = Isa::Set16(p.mix[0]);
-        mixAdd = Isa::Set16(p.mix[1] + 128);
-        weightBlueRed = Isa::Pattern16(blueRed);
-        weightGreenAlpha = Isa::Pattern16(greenAlpha);
-        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128));
-        // Colour channels taken whole and alpha kept: the grey texels are
-        // the colours.
+          constant(Isa::Min16(k, limit)), greyer(p), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
+      // Colour channels taken whole and alpha kept: the grey texels are
+      // the colours.
+      if constexpr (Grey)
         greyIsColour = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255 && p.m[3] == 255;
-      }
     }
     V m, k, limit, texelOr, constant;
-    V mixScale{}, mixAdd{}, weightBlueRed{}, weightGreenAlpha{}, centre{};
+    std::conditional_t<Grey, typename Isa::Greyer, NoGreyer> greyer;
     bool shortcuts, opaqueShortcut, greyIsColour = false;
   };
-
-  // Texels with each colour channel replaced by their grey. Blue and red
-  // sit in the low and high 16-bit lanes of t & 0x00FF00FF, green and
-  // alpha in those of t >> 8, so one multiply-add each gives a pixel's sum.
-  static V GreyTexels(V t, const Constants& c) noexcept {
-    auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, c.mixScale), c.mixAdd), Isa::Set16(257)); };
-    const V blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu))), greenAlpha = mix(Isa::HighBytes16(t));
-    const V sums = Isa::Sub32(
-        Isa::Add32(Isa::Madd16(blueRed, c.weightBlueRed), Isa::Madd16(greenAlpha, c.weightGreenAlpha)), c.centre);
-    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
-    const V grey = Isa::MulHi16(Isa::Clamp32(sums, 128, 255 * 255 + 128), Isa::Set16(257));
-    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
-  }
 
   static V Shade(V texels16, const Constants& c) noexcept {
     const V product = M::Div255(Isa::Mul16(texels16, c.m));
@@ -183,7 +200,7 @@ struct SpanRoutine {
           replaces = over ? c.opaqueShortcut && Isa::AllAlphaFull(t) : Isa::AllAlphaZero(t);
         }
       }
-      if constexpr (Grey) t = GreyTexels(t, c);
+      if constexpr (Grey) t = c.greyer(t);
       if (Grey && c.greyIsColour) {
         if constexpr (kBytes == 4) {
           if (Blend == SpanBlend::Replace || replaces) {

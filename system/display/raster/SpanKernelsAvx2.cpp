@@ -24,6 +24,7 @@ namespace {
 
 struct Isa {
   using V = __m256i;
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 8;
   static V Zero() noexcept { return _mm256_setzero_si256(); }
   static V Load(const void* p) noexcept { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }

@@ -31,6 +31,7 @@ namespace {
 
 struct Isa {
   using V = __m512i;
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 16;
   static V Zero() noexcept { return _mm512_setzero_si512(); }
   static V Load(const void* p) noexcept { return _mm512_loadu_si512(p); }

@@ -16,6 +16,7 @@ struct Isa {
   struct V {
     std::uint8_t bytes[16];
   };
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 4;
 
   template <class T>

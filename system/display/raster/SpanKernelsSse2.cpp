@@ -13,6 +13,7 @@ namespace {
 
 struct Isa {
   using V = __m128i;
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 4;
   static V Zero() noexcept { return _mm_setzero_si128(); }
   static V Load(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
