@@ -185,35 +185,16 @@ struct SpanRoutine {
       t = Isa::Or(t, c.texelOr);
       if constexpr (Blend != SpanBlend::Replace) {
         if (c.shortcuts) {
-          // Source-over keeps the target under transparent texels and
-          // replaces it under opaque ones; the inverse blend the other way.
-          constexpr bool over = Blend == SpanBlend::SourceOver;
-          if (over ? Isa::AllAlphaZero(t) : c.opaqueShortcut && Isa::AllAlphaFull(t)) {
-            if constexpr (Target == SpanTarget::Xrgb32) {
-              if constexpr (Whole)
-                Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
-              else
-                Isa::StorePartial(dst, Isa::Or(Isa::LoadPartial(dst, count), Isa::Set32(0xFF000000u)), count);
-            }
+          if (Kept(t, c)) {
+            KeepTarget<Whole>(dst, count);
             return;
           }
-          replaces = over ? c.opaqueShortcut && Isa::AllAlphaFull(t) : Isa::AllAlphaZero(t);
+          replaces = Replaced(t, c);
         }
       }
       if constexpr (Grey) t = c.greyer(t);
-      if (Grey && c.greyIsColour) {
-        if constexpr (kBytes == 4) {
-          if (Blend == SpanBlend::Replace || replaces) {
-            StorePixels<Whole>(dst, t, count);
-            return;
-          }
-        }
-        lo = Isa::UnpackLo8(t, zero);
-        hi = Isa::UnpackHi8(t, zero);
-      } else {
-        lo = Shade(Isa::UnpackLo8(t, zero), c);
-        hi = Shade(Isa::UnpackHi8(t, zero), c);
-      }
+      lo = Shade(Isa::UnpackLo8(t, zero), c);
+      hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
     if constexpr (Blend != SpanBlend::Replace) {
       if (!replaces) {
@@ -224,6 +205,62 @@ struct SpanRoutine {
       }
     }
     StoreTarget<Whole>(dst, lo, hi, count);
+  }
+
+  // A block of grey texels that are the colours (greyIsColour). Their
+  // alphas are the texels', so the short cuts may look before or after.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void GreyBlock(std::uint8_t* dst, V t, int count,
+                                                              const Constants& c) noexcept {
+    t = Isa::Or(t, c.texelOr);
+    if constexpr (Blend != SpanBlend::Replace) {
+      if (c.shortcuts && Kept(t, c)) {
+        KeepTarget<Whole>(dst, count);
+        return;
+      }
+    }
+    t = c.greyer(t);
+    const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced(t, c));
+    if constexpr (kBytes == 4) {
+      if (replaces) {
+        StorePixels<Whole>(dst, t, count);
+        return;
+      }
+    }
+    V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
+    if (!replaces) {
+      V dlo, dhi;
+      LoadTarget<Whole>(dst, count, dlo, dhi);
+      lo = Combine(lo, dlo);
+      hi = Combine(hi, dhi);
+    }
+    StoreTarget<Whole>(dst, lo, hi, count);
+  }
+
+  // With `shortcuts`, source-over keeps the target under transparent texels
+  // and replaces it under opaque ones; the inverse blend the other way.
+  static bool Kept(V t, const Constants& c) noexcept {
+    if constexpr (Blend == SpanBlend::SourceOver)
+      return Isa::AllAlphaZero(t);
+    else
+      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+  }
+  static bool Replaced(V t, const Constants& c) noexcept {
+    if constexpr (Blend == SpanBlend::SourceOver)
+      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+    else
+      return Isa::AllAlphaZero(t);
+  }
+
+  // The target as it is (a 32-bit one whose top byte is kept at 0xFF).
+  template <bool Whole>
+  static void KeepTarget(std::uint8_t* dst, int count) noexcept {
+    if constexpr (Target == SpanTarget::Xrgb32) {
+      if constexpr (Whole)
+        Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
+      else
+        Isa::StorePartial(dst, Isa::Or(Isa::LoadPartial(dst, count), Isa::Set32(0xFF000000u)), count);
+    }
   }
 
   // Blending reads the target: its rows are asked for this many rows ahead,
@@ -237,16 +274,32 @@ struct SpanRoutine {
   static void Run(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
                   int n, int rows, const SpanParams& p) noexcept {
     const Constants c(p);
+    if constexpr (Grey) {
+      if (c.greyIsColour) return Rows<true>(dst, dstPitch, texels, texelPitch, n, rows, c);
+    }
+    Rows<false>(dst, dstPitch, texels, texelPitch, n, rows, c);
+  }
+
+  // GreyColour: the blocks are GreyBlocks.
+  template <bool GreyColour>
+  static void Rows(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
+                   int n, int rows, const Constants& c) noexcept {
     const V none = Isa::Zero();
+    auto block = [&](std::uint8_t* at, V t, int count, auto whole) {
+      if constexpr (GreyColour)
+        GreyBlock<whole.value>(at, t, count, c);
+      else
+        Block<whole.value>(at, t, count, c);
+    };
     for (int row = 0; row < rows; ++row) {
       if (Blend != SpanBlend::Replace && row + kAhead < rows) Prefetch(dst + kAhead * dstPitch, n);
       int i = 0;
       for (; i + kPixels <= n; i += kPixels)
-        Block<true>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::Load(texels + i) : none, kPixels, c);
+        block(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::Load(texels + i) : none, kPixels, std::true_type{});
       // Lanes past the end load as zero: transparent.
       if (i < n)
-        Block<false>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i,
-                     c);
+        block(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i,
+              std::false_type{});
       dst += dstPitch;
       if constexpr (Textured)
         texels = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(texels) + texelPitch);

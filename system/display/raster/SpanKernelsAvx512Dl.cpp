@@ -75,14 +75,11 @@ class TableGreyer {
     // The alpha bytes weigh nothing.
     V sums = _mm512_dpbusd_epi32(bias_, mixed, low_);
     if (!small_) sums = _mm512_add_epi32(sums, _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), mixed, high_), 4));
-    const V clamped =
-        _mm512_min_epi32(_mm512_max_epi32(sums, _mm512_set1_epi32(65536 + 64)), _mm512_set1_epi32(65536 + 32576));
+    const V clamped = _mm512_min_epi32(_mm512_max_epi32(sums, floor_), ceiling_);
     // (2 * E + 1) * 257 = E * 514 + 1 * 257; the grey is its third byte.
-    const V scaled = _mm512_madd_epi16(clamped, _mm512_set1_epi32(257 << 16 | 514));
-    const V grey = _mm512_shuffle_epi8(
-        scaled, Avx512Lanes::EachQuarter(_mm_setr_epi8(2, 2, 2, -1, 6, 6, 6, -1, 10, 10, 10, -1, 14, 14, 14, -1)));
+    const V grey = _mm512_shuffle_epi8(_mm512_madd_epi16(clamped, scale_), spread_);
     // grey | (t & 0xFF000000)
-    return _mm512_ternarylogic_epi32(grey, t, _mm512_set1_epi32(int(0xFF000000u)), 0xF8);
+    return _mm512_ternarylogic_epi32(grey, t, alpha_, 0xF8);
   }
 
  private:
@@ -94,6 +91,10 @@ class TableGreyer {
 
   V table_[4];
   V bias_, low_, high_{};
+  // Kept here rather than made in the loop, which runs short of registers.
+  const V floor_ = _mm512_set1_epi32(65536 + 64), ceiling_ = _mm512_set1_epi32(65536 + 32576),
+          scale_ = _mm512_set1_epi32(257 << 16 | 514), alpha_ = _mm512_set1_epi32(int(0xFF000000u)),
+          spread_ = Avx512Lanes::EachQuarter(_mm_setr_epi8(2, 2, 2, -1, 6, 6, 6, -1, 10, 10, 10, -1, 14, 14, 14, -1));
   bool small_;
 };
 

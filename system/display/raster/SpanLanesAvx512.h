@@ -46,9 +46,9 @@ struct Avx512Lanes {
   static V LoadPartial(const void* p, int n) noexcept { return _mm512_maskz_loadu_epi32(Live(n), p); }
   static void StorePartial(void* p, V v, int n) noexcept { _mm512_mask_storeu_epi32(p, Live(n), v); }
   static bool AllAlphaZero(V pixels) noexcept { return _mm512_test_epi32_mask(pixels, Set32(0xFF000000u)) == 0; }
+  // Opaque pixels are those at or above 0xFF000000.
   static bool AllAlphaFull(V pixels) noexcept {
-    const V mask = Set32(0xFF000000u);
-    return _mm512_cmpeq_epi32_mask(_mm512_and_si512(pixels, mask), mask) == 0xFFFF;
+    return _mm512_cmpge_epu32_mask(pixels, Set32(0xFF000000u)) == 0xFFFF;
   }
   // Each pixel's sum of its four lanes' signed products with w, as 32-bit
   // lanes in pixel order (the halves as the unpacks above leave them).
