@@ -95,15 +95,20 @@ struct SpanRoutine {
   struct Constants {
     explicit Constants(const SpanParams& p) noexcept
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
-          constant(Isa::Min16(k, limit)), greyer(p), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
+          constant(Isa::Min16(k, limit)), faded(Isa::Set16(p.m[3])), unfaded(Isa::Set16(255 - p.m[3])), greyer(p),
+          shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255), fadedShortcut(shortcuts && p.m[3] != 255) {
+      const bool colourWhole = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255;
       // Colour channels taken whole and alpha kept: the grey texels are
       // the colours.
-      if constexpr (Grey)
-        greyIsColour = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255 && p.m[3] == 255;
+      if constexpr (Grey) greyIsColour = colourWhole && p.m[3] == 255;
+      // Only the colour channels of these targets are kept.
+      wholeUnderFade = colourWhole && Target != SpanTarget::Argb32;
     }
     V m, k, limit, texelOr, constant;
+    // The alpha of opaque texels under the mask's alpha, and its inverse.
+    V faded, unfaded;
     std::conditional_t<Grey, typename Isa::Greyer, NoGreyer> greyer;
-    bool shortcuts, opaqueShortcut, greyIsColour = false;
+    bool shortcuts, opaqueShortcut, fadedShortcut, greyIsColour = false, wholeUnderFade = false;
   };
 
   static V Shade(V texels16, const Constants& c) noexcept {
@@ -190,6 +195,10 @@ struct SpanRoutine {
             return;
           }
           replaces = Replaced(t, c);
+          if (!replaces && c.fadedShortcut && Isa::AllAlphaFull(t)) {
+            FadedBlock<Whole>(dst, t, count, c);
+            return;
+          }
         }
       }
       if constexpr (Grey) t = c.greyer(t);
@@ -235,6 +244,29 @@ struct SpanRoutine {
       hi = Combine(hi, dhi);
     }
     StoreTarget<Whole>(dst, lo, hi, count);
+  }
+
+  // A block of opaque texels under a mask alpha below 255 (fadedShortcut):
+  // every pixel's alpha is the mask's, and with whole colour channels onto
+  // a target without alpha the texels are the colours.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void FadedBlock(std::uint8_t* dst, V t, int count,
+                                                               const Constants& c) noexcept {
+    if constexpr (Grey) t = c.greyer(t);
+    V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
+    if (!c.wholeUnderFade) {
+      lo = Shade(lo, c);
+      hi = Shade(hi, c);
+    }
+    V dlo, dhi;
+    LoadTarget<Whole>(dst, count, dlo, dhi);
+    auto combine = [&](V src, V target) {
+      if constexpr (Blend == SpanBlend::SourceOver)
+        return M::Div255(Isa::Add16(Isa::Mul16(src, c.faded), Isa::Mul16(target, c.unfaded)));
+      else
+        return M::Div255(Isa::Add16(Isa::Mul16(src, c.unfaded), Isa::Mul16(target, c.faded)));
+    };
+    StoreTarget<Whole>(dst, combine(lo, dlo), combine(hi, dhi), count);
   }
 
   // With `shortcuts`, source-over keeps the target under transparent texels
