@@ -4,6 +4,7 @@
 // 32-bit pixels; Isa::Gatherer reads the texels of gathering rows a vector
 // at a time). Included by the per-instruction-set files after their
 // traits, so each compiles it for its own target.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -38,6 +39,16 @@ struct SpanMath {
   }
 };
 
+// The e for which every channel's mix is the byte average (c + e + 1) / 2,
+// or -1. A factor alpha of 128 mixes c with a vertex alpha d into
+// floor((128 c + 127 d + 127) / 255): for d = 0 that is ceil(c / 2), and for
+// d = 255 floor(128 (c + 254) / 255), which is ceil((c + 254) / 2) while
+// c + 254 < 510.
+inline int AverageOf(const SpanParams& p) noexcept {
+  if (p.mix[0] != 128) return -1;
+  return p.mix[1] == 0 ? 0 : p.mix[1] == 127 * 255 ? 254 : -1;
+}
+
 // Turns texels grey by 16-bit lane arithmetic (any instruction set): each
 // colour channel c mixes to round((c * mix[0] + mix[1]) / 255), and the grey
 // is the saturated round(sum of (2 * mixed - 255) * weight / 255).
@@ -52,7 +63,8 @@ class ArithmeticGreyer {
   // alpha lanes mix as well and weigh nothing.
   explicit ArithmeticGreyer(const SpanParams& p) noexcept
       : scale_(Isa::Set16(p.mix[0])), add_(Isa::Set16(p.mix[1] + 128)),
-        centre_(Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128))) {
+        centre_(Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128))),
+        average_(AverageOf(p) >= 0), other_(Isa::Set32(std::uint32_t(std::max(AverageOf(p), 0)) * 0x01010101u)) {
     const std::uint16_t blueRed[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2]),
                                       std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2])};
     const std::uint16_t greenAlpha[4] = {std::uint16_t(2 * p.weight[1]), 0, std::uint16_t(2 * p.weight[1]), 0};
@@ -64,8 +76,16 @@ class ArithmeticGreyer {
   // sit in the low and high 16-bit lanes of t & 0x00FF00FF, green and
   // alpha in those of t >> 8, so one multiply-add each gives a pixel's sum.
   V operator()(V t) const noexcept {
-    auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, scale_), add_), Isa::Set16(257)); };
-    const V blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu))), greenAlpha = mix(Isa::HighBytes16(t));
+    V blueRed, greenAlpha;
+    if (average_) {
+      const V mixed = Isa::Average8(t, other_);
+      blueRed = Isa::And(mixed, Isa::Set32(0x00FF00FFu));
+      greenAlpha = Isa::HighBytes16(mixed);
+    } else {
+      auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, scale_), add_), Isa::Set16(257)); };
+      blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu)));
+      greenAlpha = mix(Isa::HighBytes16(t));
+    }
     const V sums =
         Isa::Sub32(Isa::Add32(Isa::Madd16(blueRed, blueRed_), Isa::Madd16(greenAlpha, greenAlpha_)), centre_);
     // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
@@ -74,7 +94,9 @@ class ArithmeticGreyer {
   }
 
  private:
-  V scale_, add_, centre_, blueRed_{}, greenAlpha_{};
+  V scale_, add_, centre_;
+  bool average_;
+  V other_, blueRed_{}, greenAlpha_{};
 };
 
 // What spans that keep their colours hold instead of a greyer.

@@ -13,6 +13,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "system/display/raster/SpanKernels.h"
@@ -35,13 +36,14 @@ using V = Avx512Lanes::V;
 
 // The grey of texels (see SpanParams). The mix of a channel depends on its
 // value alone, so the 256 mixes sit in four vectors of bytes, made once a
-// call. With E the sum of mixed * weight less (255 * sum of weights - 127)
+// call, unless they are byte averages. With E the sum of mixed * weight less (255 * sum of weights - 127)
 // / 2 (whole: the weights are odd), the grey is the high half of
 // (2 * E + 1) * 257 with E clamped to [64, 32576], which is the rounded
 // division by 255 of the saturated sum of (2 * mixed - 255) * weight.
 class TableGreyer {
  public:
-  explicit TableGreyer(const SpanParams& p) noexcept {
+  explicit TableGreyer(const SpanParams& p) noexcept
+      : average_(AverageOf(p) >= 0), other_(_mm512_set1_epi8(char(std::max(AverageOf(p), 0)))) {
     const V scale = Avx512Lanes::Set16(p.mix[0]), add = Avx512Lanes::Set16(p.mix[1] + 128);
     const V first = _mm512_cvtepu8_epi16(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
                                                           18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
@@ -50,7 +52,7 @@ class TableGreyer {
       return _mm512_cvtepi16_epi8(
           _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(values, scale), add), Avx512Lanes::Set16(257)));
     };
-    for (int q = 0; q < 4; ++q)
+    for (int q = 0; q < 4 && !average_; ++q)
       table_[q] = _mm512_inserti64x4(_mm512_castsi256_si512(mixes(64 * q)), mixes(64 * q + 32), 1);
 
     const int w[3] = {p.weight[0], p.weight[1], p.weight[2]};
@@ -68,10 +70,15 @@ class TableGreyer {
   }
 
   V operator()(V t) const noexcept {
-    // Bits 0 to 6 of each byte pick within a pair of tables, bit 7 the pair.
-    const V low = _mm512_permutex2var_epi8(table_[0], t, table_[1]);
-    const V high = _mm512_permutex2var_epi8(table_[2], t, table_[3]);
-    const V mixed = _mm512_mask_blend_epi8(_mm512_movepi8_mask(t), low, high);
+    V mixed;
+    if (average_) {
+      mixed = _mm512_avg_epu8(t, other_);
+    } else {
+      // Bits 0 to 6 of each byte pick within a pair of tables, bit 7 the pair.
+      const V low = _mm512_permutex2var_epi8(table_[0], t, table_[1]);
+      const V high = _mm512_permutex2var_epi8(table_[2], t, table_[3]);
+      mixed = _mm512_mask_blend_epi8(_mm512_movepi8_mask(t), low, high);
+    }
     // The alpha bytes weigh nothing.
     V sums = _mm512_dpbusd_epi32(bias_, mixed, low_);
     if (!small_) sums = _mm512_add_epi32(sums, _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), mixed, high_), 4));
@@ -89,7 +96,10 @@ class TableGreyer {
                                  std::uint32_t(std::uint8_t(r)) << 16));
   }
 
-  V table_[4];
+  // Mixes that are byte averages (AverageOf) need no table.
+  bool average_;
+  V other_;
+  V table_[4]{};
   V bias_, low_, high_{};
   // Kept here rather than made in the loop, which runs short of registers.
   const V floor_ = _mm512_set1_epi32(65536 + 64), ceiling_ = _mm512_set1_epi32(65536 + 32576),

@@ -140,6 +140,12 @@ struct Isa {
       sums[i] = std::int32_t(x[2 * i]) * y[2 * i] + std::int32_t(x[2 * i + 1]) * y[2 * i + 1];
     return From(sums);
   }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(const V& a, const V& b) noexcept {
+    V v;
+    for (std::size_t i = 0; i < 16; ++i) v.bytes[i] = std::uint8_t((a.bytes[i] + b.bytes[i] + 1) >> 1);
+    return v;
+  }
   // The high byte of each 16-bit lane.
   static V HighBytes16(const V& a) noexcept {
     return Map<std::uint16_t>(a, a, [](std::uint16_t x, std::uint16_t) { return x >> 8; });

@@ -60,6 +60,8 @@ struct Avx512Lanes {
   static V Add32(V a, V b) noexcept { return _mm512_add_epi32(a, b); }
   // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
   static V Madd16(V a, V b) noexcept { return _mm512_madd_epi16(a, b); }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(V a, V b) noexcept { return _mm512_avg_epu8(a, b); }
   // The high byte of each 16-bit lane.
   static V HighBytes16(V a) noexcept { return _mm512_srli_epi16(a, 8); }
   // Signed 32-bit lanes into [low, high].
