@@ -155,9 +155,11 @@ struct SpanRoutine {
   }
 
   // The target's pixels as 8-bit channels in 16-bit lanes, halved as
-  // UnpackLo8 and UnpackHi8 halve 32-bit pixels.
+  // UnpackLo8 and UnpackHi8 halve 32-bit pixels. This and the stores are
+  // inlined into each block, which GCC otherwise calls once the routines
+  // grow.
   template <bool Whole>
-  static void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
+  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       if constexpr (Whole)
         Isa::Spread565(dst, lo, hi);
@@ -174,7 +176,7 @@ struct SpanRoutine {
 
   // Stores the colours (16-bit lanes: `lo` the first half of the pixels).
   template <bool Whole>
-  static void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
+  __attribute__((always_inline)) static inline void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       const std::uint16_t place[4] = {1, 1 << 5, 1 << 11, 0};
       const V packed = Isa::PackLow16(Isa::MaddPixels(M::Narrow565(lo), M::Narrow565(hi), Isa::Pattern16(place)));
@@ -189,7 +191,7 @@ struct SpanRoutine {
 
   // Stores 32-bit pixels onto a 32-bit target.
   template <bool Whole>
-  static void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
+  __attribute__((always_inline)) static inline void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
     if constexpr (Target == SpanTarget::Xrgb32) pixels = Isa::Or(pixels, Isa::Set32(0xFF000000u));
     if constexpr (Whole)
       Isa::Store(dst, pixels);
@@ -308,7 +310,7 @@ struct SpanRoutine {
 
   // The target as it is (a 32-bit one whose top byte is kept at 0xFF).
   template <bool Whole>
-  static void KeepTarget(std::uint8_t* dst, int count) noexcept {
+  __attribute__((always_inline)) static inline void KeepTarget(std::uint8_t* dst, int count) noexcept {
     if constexpr (Target == SpanTarget::Xrgb32) {
       if constexpr (Whole)
         Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
