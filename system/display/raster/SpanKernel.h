@@ -21,13 +21,14 @@ struct SpanMath {
   static V Div255(V x) noexcept { return Isa::MulHi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257)); }
 
   // R5G6B5 pixels, each in all four 16-bit lanes of its pixel, as 8-bit
-  // channels (alpha 255): each field moved to the top of its lane, then
-  // widened by repeating its top bits, which is the high half of a product.
+  // channels: each field moved to the top of its lane, then widened by
+  // repeating its top bits, which is the high half of a product. The alpha
+  // lane is 0: a blend's alpha never reaches such a target.
   static V Widen565(V spread) noexcept {
     const std::uint16_t lift[4] = {1 << 11, 1, 1, 0}, fields[4] = {0xF800, 0x07E0, 0xF800, 0},
-                        repeat[4] = {264, 8320, 264, 0}, alpha[4] = {0, 0, 0, 255};
+                        repeat[4] = {264, 8320, 264, 0};
     const V field = Isa::And(Isa::Mul16(spread, Isa::Pattern16(lift)), Isa::Pattern16(fields));
-    return Isa::Or(Isa::MulHi16(field, Isa::Pattern16(repeat)), Isa::Pattern16(alpha));
+    return Isa::MulHi16(field, Isa::Pattern16(repeat));
   }
 
   // Channels (16-bit lanes, 0..255) narrowed to 5, 6 and 5 bits with
