@@ -2,7 +2,7 @@
 // The body of the sprite span routines, written once over an instruction
 // set's traits (Isa: 16-bit lane arithmetic on vectors of Isa::kPixels
 // 32-bit pixels; Isa::Gatherer reads the texels of gathering rows a vector
-// at a time). Included by the per-instruction-set files after their
+// at a time; Isa::Greyer turns texels grey). Included by the per-instruction-set files after their
 // traits, so each compiles it for its own target.
 #include <algorithm>
 #include <cstdint>
@@ -119,7 +119,8 @@ struct SpanRoutine {
     explicit Constants(const SpanParams& p) noexcept
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
           constant(Isa::Min16(k, limit)), faded(Isa::Set16(p.m[3])), unfaded(Isa::Set16(255 - p.m[3])), greyer(p),
-          shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255), fadedShortcut(shortcuts && p.m[3] != 255) {
+          shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255),
+          fadedShortcut(shortcuts && p.m[3] != 255) {
       const bool colourWhole = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255;
       // Colour channels taken whole and alpha kept: the grey texels are
       // the colours.
@@ -160,7 +161,8 @@ struct SpanRoutine {
   // inlined into each block, which GCC otherwise calls once the routines
   // grow.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
+  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, int count, V& lo,
+                                                               V& hi) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       if constexpr (Whole)
         Isa::Spread565(dst, lo, hi);

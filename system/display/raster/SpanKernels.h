@@ -5,7 +5,8 @@
 // per triangle (see FastRasterizer). A grey span first turns each texel's
 // colour into one grey (the monotone mode's texture stages). Routines exist
 // in plain C++ (any CPU), for SSE2 (the x86-64 baseline), AVX2 and
-// AVX-512, chosen on the running CPU.
+// AVX-512 (grey spans also with its byte permutes and dot products),
+// chosen on the running CPU.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

@@ -36,10 +36,11 @@ using V = Avx512Lanes::V;
 
 // The grey of texels (see SpanParams). The mix of a channel depends on its
 // value alone, so the 256 mixes sit in four vectors of bytes, made once a
-// call, unless they are byte averages. With E the sum of mixed * weight less (255 * sum of weights - 127)
-// / 2 (whole: the weights are odd), the grey is the high half of
-// (2 * E + 1) * 257 with E clamped to [64, 32576], which is the rounded
-// division by 255 of the saturated sum of (2 * mixed - 255) * weight.
+// call, unless they are byte averages. With E the sum of mixed * weight
+// less (255 * sum of weights - 127) / 2 (whole: the weights are odd), the
+// grey is the high half of (2 * E + 1) * 257 with E clamped to [64, 32576],
+// which is the rounded division by 255 of the saturated sum of
+// (2 * mixed - 255) * weight.
 class TableGreyer {
  public:
   explicit TableGreyer(const SpanParams& p) noexcept
@@ -81,7 +82,8 @@ class TableGreyer {
     }
     // The alpha bytes weigh nothing.
     V sums = _mm512_dpbusd_epi32(bias_, mixed, low_);
-    if (!small_) sums = _mm512_add_epi32(sums, _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), mixed, high_), 4));
+    if (!small_)
+      sums = _mm512_add_epi32(sums, _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), mixed, high_), 4));
     const V clamped = _mm512_min_epi32(_mm512_max_epi32(sums, floor_), ceiling_);
     // (2 * E + 1) * 257 = E * 514 + 1 * 257; the grey is its third byte.
     const V grey = _mm512_shuffle_epi8(_mm512_madd_epi16(clamped, scale_), spread_);
