@@ -2,8 +2,9 @@
 // The body of the sprite span routines, written once over an instruction
 // set's traits (Isa: 16-bit lane arithmetic on vectors of Isa::kPixels
 // 32-bit pixels; Isa::Gatherer reads the texels of gathering rows a vector
-// at a time). Included by the per-instruction-set files after their
+// at a time; Isa::Greyer turns texels grey). Included by the per-instruction-set files after their
 // traits, so each compiles it for its own target.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -20,13 +21,14 @@ struct SpanMath {
   static V Div255(V x) noexcept { return Isa::MulHi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257)); }
 
   // R5G6B5 pixels, each in all four 16-bit lanes of its pixel, as 8-bit
-  // channels (alpha 255): each field moved to the top of its lane, then
-  // widened by repeating its top bits, which is the high half of a product.
+  // channels: each field moved to the top of its lane, then widened by
+  // repeating its top bits, which is the high half of a product. The alpha
+  // lane is 0: a blend's alpha never reaches such a target.
   static V Widen565(V spread) noexcept {
     const std::uint16_t lift[4] = {1 << 11, 1, 1, 0}, fields[4] = {0xF800, 0x07E0, 0xF800, 0},
-                        repeat[4] = {264, 8320, 264, 0}, alpha[4] = {0, 0, 0, 255};
+                        repeat[4] = {264, 8320, 264, 0};
     const V field = Isa::And(Isa::Mul16(spread, Isa::Pattern16(lift)), Isa::Pattern16(fields));
-    return Isa::Or(Isa::MulHi16(field, Isa::Pattern16(repeat)), Isa::Pattern16(alpha));
+    return Isa::MulHi16(field, Isa::Pattern16(repeat));
   }
 
   // Channels (16-bit lanes, 0..255) narrowed to 5, 6 and 5 bits with
@@ -36,6 +38,71 @@ struct SpanMath {
     const std::uint16_t bias[4] = {4, 2, 4, 0}, scale[4] = {7971, 16192, 7971, 0};
     return Isa::MulHi16(Isa::Add16(c, Isa::Pattern16(bias)), Isa::Pattern16(scale));
   }
+};
+
+// The e for which every channel's mix is the byte average (c + e + 1) / 2,
+// or -1. A factor alpha of 128 mixes c with a vertex alpha d into
+// floor((128 c + 127 d + 127) / 255): for d = 0 that is ceil(c / 2), and for
+// d = 255 floor(128 (c + 254) / 255), which is ceil((c + 254) / 2) while
+// c + 254 < 510.
+inline int AverageOf(const SpanParams& p) noexcept {
+  if (p.mix[0] != 128) return -1;
+  return p.mix[1] == 0 ? 0 : p.mix[1] == 127 * 255 ? 254 : -1;
+}
+
+// Turns texels grey by 16-bit lane arithmetic (any instruction set): each
+// colour channel c mixes to round((c * mix[0] + mix[1]) / 255), and the grey
+// is the saturated round(sum of (2 * mixed - 255) * weight / 255).
+template <class Isa>
+class ArithmeticGreyer {
+  using V = typename Isa::V;
+
+ public:
+  // The 128 that rounds the mix is in `add_`. The sum of (2 * mixed - 255)
+  // * weight is that of mixed * 2 * weight less 255 times the weights' sum;
+  // the 128 that rounds its division by 255 is taken off that too. The
+  // alpha lanes mix as well and weigh nothing.
+  explicit ArithmeticGreyer(const SpanParams& p) noexcept
+      : scale_(Isa::Set16(p.mix[0])), add_(Isa::Set16(p.mix[1] + 128)),
+        centre_(Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2]) - 128))),
+        average_(AverageOf(p) >= 0), other_(Isa::Set32(std::uint32_t(std::max(AverageOf(p), 0)) * 0x01010101u)) {
+    const std::uint16_t blueRed[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2]),
+                                      std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[2])};
+    const std::uint16_t greenAlpha[4] = {std::uint16_t(2 * p.weight[1]), 0, std::uint16_t(2 * p.weight[1]), 0};
+    blueRed_ = Isa::Pattern16(blueRed);
+    greenAlpha_ = Isa::Pattern16(greenAlpha);
+  }
+
+  // Texels with each colour channel replaced by their grey. Blue and red
+  // sit in the low and high 16-bit lanes of t & 0x00FF00FF, green and
+  // alpha in those of t >> 8, so one multiply-add each gives a pixel's sum.
+  V operator()(V t) const noexcept {
+    V blueRed, greenAlpha;
+    if (average_) {
+      const V mixed = Isa::Average8(t, other_);
+      blueRed = Isa::And(mixed, Isa::Set32(0x00FF00FFu));
+      greenAlpha = Isa::HighBytes16(mixed);
+    } else {
+      auto mix = [&](V x) { return Isa::MulHi16(Isa::Add16(Isa::Mul16(x, scale_), add_), Isa::Set16(257)); };
+      blueRed = mix(Isa::And(t, Isa::Set32(0x00FF00FFu)));
+      greenAlpha = mix(Isa::HighBytes16(t));
+    }
+    const V sums =
+        Isa::Sub32(Isa::Add32(Isa::Madd16(blueRed, blueRed_), Isa::Madd16(greenAlpha, greenAlpha_)), centre_);
+    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
+    const V grey = Isa::MulHi16(Isa::Clamp32(sums, 128, 255 * 255 + 128), Isa::Set16(257));
+    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
+  }
+
+ private:
+  V scale_, add_, centre_;
+  bool average_;
+  V other_, blueRed_{}, greenAlpha_{};
+};
+
+// What spans that keep their colours hold instead of a greyer.
+struct NoGreyer {
+  explicit NoGreyer(const SpanParams&) noexcept {}
 };
 
 // Addend: some k is not 0 (a light colour, or an alpha added). Grey: the
@@ -51,36 +118,22 @@ struct SpanRoutine {
   struct Constants {
     explicit Constants(const SpanParams& p) noexcept
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
-          constant(Isa::Min16(k, limit)), shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255) {
-      if constexpr (Grey) {
-        // The alpha lane mixes to 0 and weighs nothing. The sum over the
-        // channels of (2 * mixed - 255) * weight is that of mixed * 2 * weight
-        // less 255 times the weights' sum.
-        const std::uint16_t scale[4] = {p.mix[0], p.mix[0], p.mix[0], 0};
-        const std::uint16_t add[4] = {p.mix[1], p.mix[1], p.mix[1], 0};
-        const std::uint16_t weights[4] = {std::uint16_t(2 * p.weight[0]), std::uint16_t(2 * p.weight[1]),
-                                          std::uint16_t(2 * p.weight[2]), std::uint16_t(2 * p.weight[3])};
-        mixScale = Isa::Pattern16(scale);
-        mixAdd = Isa::Pattern16(add);
-        weight = Isa::Pattern16(weights);
-        centre = Isa::Set32(std::uint32_t(255 * (p.weight[0] + p.weight[1] + p.weight[2] + p.weight[3])));
-      }
+          constant(Isa::Min16(k, limit)), faded(Isa::Set16(p.m[3])), unfaded(Isa::Set16(255 - p.m[3])), greyer(p),
+          shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255),
+          fadedShortcut(shortcuts && p.m[3] != 255) {
+      const bool colourWhole = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255;
+      // Colour channels taken whole and alpha kept: the grey texels are
+      // the colours.
+      if constexpr (Grey) greyIsColour = colourWhole && p.m[3] == 255;
+      // Only the colour channels of these targets are kept.
+      wholeUnderFade = colourWhole && Target != SpanTarget::Argb32;
     }
     V m, k, limit, texelOr, constant;
-    V mixScale{}, mixAdd{}, weight{}, centre{};
-    bool shortcuts, opaqueShortcut;
+    // The alpha of opaque texels under the mask's alpha, and its inverse.
+    V faded, unfaded;
+    std::conditional_t<Grey, typename Isa::Greyer, NoGreyer> greyer;
+    bool shortcuts, opaqueShortcut, fadedShortcut, greyIsColour = false, wholeUnderFade = false;
   };
-
-  // Texels with each colour channel replaced by their grey.
-  static V GreyTexels(V t, const Constants& c) noexcept {
-    const V zero = Isa::Zero();
-    auto mix = [&](V half) { return M::Div255(Isa::Add16(Isa::Mul16(half, c.mixScale), c.mixAdd)); };
-    const V sums = Isa::Sub32(Isa::MaddPixels(mix(Isa::UnpackLo8(t, zero)), mix(Isa::UnpackHi8(t, zero)), c.weight),
-                              c.centre);
-    // Clamped, each sum fits the low 16-bit lane of its pixel; the high one stays 0.
-    const V grey = M::Div255(Isa::Clamp32(sums, 255 * 255));
-    return Isa::Or(Isa::Grey3(grey), Isa::And(t, Isa::Set32(0xFF000000u)));
-  }
 
   static V Shade(V texels16, const Constants& c) noexcept {
     const V product = M::Div255(Isa::Mul16(texels16, c.m));
@@ -104,9 +157,12 @@ struct SpanRoutine {
   }
 
   // The target's pixels as 8-bit channels in 16-bit lanes, halved as
-  // UnpackLo8 and UnpackHi8 halve 32-bit pixels.
+  // UnpackLo8 and UnpackHi8 halve 32-bit pixels. This and the stores are
+  // inlined into each block, which GCC otherwise calls once the routines
+  // grow.
   template <bool Whole>
-  static void LoadTarget(const std::uint8_t* dst, int count, V& lo, V& hi) noexcept {
+  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, int count, V& lo,
+                                                               V& hi) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       if constexpr (Whole)
         Isa::Spread565(dst, lo, hi);
@@ -123,7 +179,7 @@ struct SpanRoutine {
 
   // Stores the colours (16-bit lanes: `lo` the first half of the pixels).
   template <bool Whole>
-  static void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
+  __attribute__((always_inline)) static inline void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       const std::uint16_t place[4] = {1, 1 << 5, 1 << 11, 0};
       const V packed = Isa::PackLow16(Isa::MaddPixels(M::Narrow565(lo), M::Narrow565(hi), Isa::Pattern16(place)));
@@ -132,13 +188,18 @@ struct SpanRoutine {
       else
         Isa::Store565Partial(dst, packed, count);
     } else {
-      V out = Isa::PackUs16(lo, hi);
-      if constexpr (Target == SpanTarget::Xrgb32) out = Isa::Or(out, Isa::Set32(0xFF000000u));
-      if constexpr (Whole)
-        Isa::Store(dst, out);
-      else
-        Isa::StorePartial(dst, out, count);
+      StorePixels<Whole>(dst, Isa::PackUs16(lo, hi), count);
     }
+  }
+
+  // Stores 32-bit pixels onto a 32-bit target.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
+    if constexpr (Target == SpanTarget::Xrgb32) pixels = Isa::Or(pixels, Isa::Set32(0xFF000000u));
+    if constexpr (Whole)
+      Isa::Store(dst, pixels);
+    else
+      Isa::StorePartial(dst, pixels, count);
   }
 
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
@@ -156,22 +217,18 @@ struct SpanRoutine {
       t = Isa::Or(t, c.texelOr);
       if constexpr (Blend != SpanBlend::Replace) {
         if (c.shortcuts) {
-          // Source-over keeps the target under transparent texels and
-          // replaces it under opaque ones; the inverse blend the other way.
-          constexpr bool over = Blend == SpanBlend::SourceOver;
-          if (over ? Isa::AllAlphaZero(t) : c.opaqueShortcut && Isa::AllAlphaFull(t)) {
-            if constexpr (Target == SpanTarget::Xrgb32) {
-              if constexpr (Whole)
-                Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
-              else
-                Isa::StorePartial(dst, Isa::Or(Isa::LoadPartial(dst, count), Isa::Set32(0xFF000000u)), count);
-            }
+          if (Kept(t, c)) {
+            KeepTarget<Whole>(dst, count);
             return;
           }
-          replaces = over ? c.opaqueShortcut && Isa::AllAlphaFull(t) : Isa::AllAlphaZero(t);
+          replaces = Replaced(t, c);
+          if (!replaces && c.fadedShortcut && Isa::AllAlphaFull(t)) {
+            FadedBlock<Whole>(dst, t, count, c);
+            return;
+          }
         }
       }
-      if constexpr (Grey) t = GreyTexels(t, c);
+      if constexpr (Grey) t = c.greyer(t);
       lo = Shade(Isa::UnpackLo8(t, zero), c);
       hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
@@ -186,6 +243,85 @@ struct SpanRoutine {
     StoreTarget<Whole>(dst, lo, hi, count);
   }
 
+  // A block of grey texels that are the colours (greyIsColour). Their
+  // alphas are the texels', so the short cuts may look before or after.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void GreyBlock(std::uint8_t* dst, V t, int count,
+                                                              const Constants& c) noexcept {
+    t = Isa::Or(t, c.texelOr);
+    if constexpr (Blend != SpanBlend::Replace) {
+      if (c.shortcuts && Kept(t, c)) {
+        KeepTarget<Whole>(dst, count);
+        return;
+      }
+    }
+    t = c.greyer(t);
+    const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced(t, c));
+    if constexpr (kBytes == 4) {
+      if (replaces) {
+        StorePixels<Whole>(dst, t, count);
+        return;
+      }
+    }
+    V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
+    if (!replaces) {
+      V dlo, dhi;
+      LoadTarget<Whole>(dst, count, dlo, dhi);
+      lo = Combine(lo, dlo);
+      hi = Combine(hi, dhi);
+    }
+    StoreTarget<Whole>(dst, lo, hi, count);
+  }
+
+  // A block of opaque texels under a mask alpha below 255 (fadedShortcut):
+  // every pixel's alpha is the mask's, and with whole colour channels onto
+  // a target without alpha the texels are the colours.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void FadedBlock(std::uint8_t* dst, V t, int count,
+                                                               const Constants& c) noexcept {
+    if constexpr (Grey) t = c.greyer(t);
+    V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
+    if (!c.wholeUnderFade) {
+      lo = Shade(lo, c);
+      hi = Shade(hi, c);
+    }
+    V dlo, dhi;
+    LoadTarget<Whole>(dst, count, dlo, dhi);
+    auto combine = [&](V src, V target) {
+      if constexpr (Blend == SpanBlend::SourceOver)
+        return M::Div255(Isa::Add16(Isa::Mul16(src, c.faded), Isa::Mul16(target, c.unfaded)));
+      else
+        return M::Div255(Isa::Add16(Isa::Mul16(src, c.unfaded), Isa::Mul16(target, c.faded)));
+    };
+    StoreTarget<Whole>(dst, combine(lo, dlo), combine(hi, dhi), count);
+  }
+
+  // With `shortcuts`, source-over keeps the target under transparent texels
+  // and replaces it under opaque ones; the inverse blend the other way.
+  static bool Kept(V t, const Constants& c) noexcept {
+    if constexpr (Blend == SpanBlend::SourceOver)
+      return Isa::AllAlphaZero(t);
+    else
+      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+  }
+  static bool Replaced(V t, const Constants& c) noexcept {
+    if constexpr (Blend == SpanBlend::SourceOver)
+      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+    else
+      return Isa::AllAlphaZero(t);
+  }
+
+  // The target as it is (a 32-bit one whose top byte is kept at 0xFF).
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void KeepTarget(std::uint8_t* dst, int count) noexcept {
+    if constexpr (Target == SpanTarget::Xrgb32) {
+      if constexpr (Whole)
+        Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
+      else
+        Isa::StorePartial(dst, Isa::Or(Isa::LoadPartial(dst, count), Isa::Set32(0xFF000000u)), count);
+    }
+  }
+
   // Blending reads the target: its rows are asked for this many rows ahead,
   // as the hardware's prefetcher does not follow a sprite down the target.
   static constexpr int kAhead = 4;
@@ -197,16 +333,32 @@ struct SpanRoutine {
   static void Run(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
                   int n, int rows, const SpanParams& p) noexcept {
     const Constants c(p);
+    if constexpr (Grey) {
+      if (c.greyIsColour) return Rows<true>(dst, dstPitch, texels, texelPitch, n, rows, c);
+    }
+    Rows<false>(dst, dstPitch, texels, texelPitch, n, rows, c);
+  }
+
+  // GreyColour: the blocks are GreyBlocks.
+  template <bool GreyColour>
+  static void Rows(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint32_t* texels, std::ptrdiff_t texelPitch,
+                   int n, int rows, const Constants& c) noexcept {
     const V none = Isa::Zero();
+    auto block = [&](std::uint8_t* at, V t, int count, auto whole) {
+      if constexpr (GreyColour)
+        GreyBlock<whole.value>(at, t, count, c);
+      else
+        Block<whole.value>(at, t, count, c);
+    };
     for (int row = 0; row < rows; ++row) {
       if (Blend != SpanBlend::Replace && row + kAhead < rows) Prefetch(dst + kAhead * dstPitch, n);
       int i = 0;
       for (; i + kPixels <= n; i += kPixels)
-        Block<true>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::Load(texels + i) : none, kPixels, c);
+        block(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::Load(texels + i) : none, kPixels, std::true_type{});
       // Lanes past the end load as zero: transparent.
       if (i < n)
-        Block<false>(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i,
-                     c);
+        block(dst + std::ptrdiff_t(i) * kBytes, Textured ? Isa::LoadPartial(texels + i, n - i) : none, n - i,
+              std::false_type{});
       dst += dstPitch;
       if constexpr (Textured)
         texels = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(texels) + texelPitch);

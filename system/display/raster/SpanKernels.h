@@ -5,7 +5,8 @@
 // per triangle (see FastRasterizer). A grey span first turns each texel's
 // colour into one grey (the monotone mode's texture stages). Routines exist
 // in plain C++ (any CPU), for SSE2 (the x86-64 baseline), AVX2 and
-// AVX-512, chosen on the running CPU.
+// AVX-512 (grey spans also with its byte permutes and dot products),
+// chosen on the running CPU.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -30,7 +31,7 @@ struct SpanParams {
   // round((c * mix[0] + mix[1]) / 255), and the grey is the saturated
   // round(sum over the channels of (2c - 255) * weight / 255), never below 0.
   std::uint16_t mix[2];
-  std::int16_t weight[4];  // B, G, R: -255..255; A: 0
+  std::int16_t weight[4];  // B, G, R: 2 * f - 255 for a factor channel f (odd); A: 0
 };
 // Compared byte for byte (whether two triangles share a routine), so
 // without padding.
@@ -52,8 +53,9 @@ struct SpanKind {
   bool grey = false;
 };
 
-// Portable: the plain C++ routines, on any CPU.
-enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512 };
+// Portable: the plain C++ routines, on any CPU. Avx512Dl: AVX-512 with its
+// byte permutes and byte dot products (VBMI, VNNI), which grey spans use.
+enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512, Avx512Dl };
 
 // The best level the running CPU offers, as the vector library's target
 // detection (which also chooses the sound mixer's code) reports it. A
@@ -113,5 +115,9 @@ namespace Avx512 {
 SpanKernel Select(const SpanKind& kind) noexcept;
 GatherKernel SelectGather(const SpanKind& kind) noexcept;
 }  // namespace Avx512
+namespace Avx512Dl {
+SpanKernel Select(const SpanKind& kind) noexcept;
+GatherKernel SelectGather(const SpanKind& kind) noexcept;
+}  // namespace Avx512Dl
 
 }  // namespace Orvane::System::Raster

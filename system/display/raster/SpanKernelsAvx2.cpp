@@ -24,6 +24,7 @@ namespace {
 
 struct Isa {
   using V = __m256i;
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 8;
   static V Zero() noexcept { return _mm256_setzero_si256(); }
   static V Load(const void* p) noexcept { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
@@ -63,9 +64,16 @@ struct Isa {
   static V MaddPixels(V lo, V hi, V w) noexcept {
     return _mm256_hadd_epi32(_mm256_madd_epi16(lo, w), _mm256_madd_epi16(hi, w));
   }
-  // Signed 32-bit lanes into [0, high].
-  static V Clamp32(V a, int high) noexcept {
-    return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(high));
+  static V Add32(V a, V b) noexcept { return _mm256_add_epi32(a, b); }
+  // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
+  static V Madd16(V a, V b) noexcept { return _mm256_madd_epi16(a, b); }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(V a, V b) noexcept { return _mm256_avg_epu8(a, b); }
+  // The high byte of each 16-bit lane.
+  static V HighBytes16(V a) noexcept { return _mm256_srli_epi16(a, 8); }
+  // Signed 32-bit lanes into [low, high].
+  static V Clamp32(V a, int low, int high) noexcept {
+    return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_set1_epi32(low)), _mm256_set1_epi32(high));
   }
   // 32-bit lanes below 256: the value in each of the three low bytes.
   static V Grey3(V g) noexcept {

@@ -16,6 +16,7 @@ struct Isa {
   struct V {
     std::uint8_t bytes[16];
   };
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 4;
 
   template <class T>
@@ -128,9 +129,30 @@ struct Isa {
     }
     return From(sums);
   }
-  static V Clamp32(const V& a, int high) noexcept {
+  static V Add32(const V& a, const V& b) noexcept {
+    return Map<std::uint32_t>(a, b, [](std::uint32_t x, std::uint32_t y) { return x + y; });
+  }
+  // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
+  static V Madd16(const V& a, const V& b) noexcept {
+    const Lanes<std::int16_t> x = As<std::int16_t>(a), y = As<std::int16_t>(b);
+    Lanes<std::int32_t> sums;
+    for (std::size_t i = 0; i < sums.size(); ++i)
+      sums[i] = std::int32_t(x[2 * i]) * y[2 * i] + std::int32_t(x[2 * i + 1]) * y[2 * i + 1];
+    return From(sums);
+  }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(const V& a, const V& b) noexcept {
+    V v;
+    for (std::size_t i = 0; i < 16; ++i) v.bytes[i] = std::uint8_t((a.bytes[i] + b.bytes[i] + 1) >> 1);
+    return v;
+  }
+  // The high byte of each 16-bit lane.
+  static V HighBytes16(const V& a) noexcept {
+    return Map<std::uint16_t>(a, a, [](std::uint16_t x, std::uint16_t) { return x >> 8; });
+  }
+  static V Clamp32(const V& a, int low, int high) noexcept {
     Lanes<std::int32_t> lanes = As<std::int32_t>(a);
-    for (auto& lane : lanes) lane = std::clamp(lane, 0, high);
+    for (auto& lane : lanes) lane = std::clamp(lane, low, high);
     return From(lanes);
   }
   // 32-bit lanes below 256: the value in each of the three low bytes.

@@ -13,6 +13,7 @@ namespace {
 
 struct Isa {
   using V = __m128i;
+  using Greyer = ArithmeticGreyer<Isa>;
   static constexpr int kPixels = 4;
   static V Zero() noexcept { return _mm_setzero_si128(); }
   static V Load(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -42,11 +43,20 @@ struct Isa {
     const V b = _mm_shuffle_epi32(_mm_madd_epi16(hi, w), _MM_SHUFFLE(3, 1, 2, 0));
     return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
   }
-  // Signed 32-bit lanes into [0, high].
-  static V Clamp32(V a, int high) noexcept {
-    a = _mm_and_si128(a, _mm_cmpgt_epi32(a, _mm_setzero_si128()));
-    const V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(high));
-    return _mm_or_si128(_mm_andnot_si128(over, a), _mm_and_si128(over, _mm_set1_epi32(high)));
+  static V Add32(V a, V b) noexcept { return _mm_add_epi32(a, b); }
+  // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
+  static V Madd16(V a, V b) noexcept { return _mm_madd_epi16(a, b); }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(V a, V b) noexcept { return _mm_avg_epu8(a, b); }
+  // The high byte of each 16-bit lane.
+  static V HighBytes16(V a) noexcept { return _mm_srli_epi16(a, 8); }
+  // Signed 32-bit lanes into [low, high].
+  static V Clamp32(V a, int low, int high) noexcept {
+    const V floor = _mm_set1_epi32(low), ceiling = _mm_set1_epi32(high);
+    const V under = _mm_cmpgt_epi32(floor, a);
+    a = _mm_or_si128(_mm_andnot_si128(under, a), _mm_and_si128(under, floor));
+    const V over = _mm_cmpgt_epi32(a, ceiling);
+    return _mm_or_si128(_mm_andnot_si128(over, a), _mm_and_si128(over, ceiling));
   }
   // 32-bit lanes below 256: the value in each of the three low bytes.
   static V Grey3(V g) noexcept { return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16)); }

@@ -302,6 +302,52 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
   }
 }
 
+// The monotone mode with texture factors whose channels weigh from -255 to
+// 255 (past a signed byte and within one) and whose alpha mixes nothing, half
+// or all of the vertex alpha; under white, faded, clear and tinted masks, with
+// and without light, blended over the target or under it (which shows the
+// grey under a clear mask), onto every target: upright sprites of every width
+// up to two vector blocks over texels of every value, with holes and partial
+// alphas.
+TEST_P(FastRasterizerTest, MonotoneSpritesMatchTheReferenceForEveryFactor) {
+  const std::uint32_t factors[] = {0x80AAAAAAu, 0x80FF0080u, 0xFF000000u, 0x00FFFFFFu, 0x40C0403Fu,
+                                   0xC0BF4080u, 0xFFFF00FFu, 0x01808080u, 0xFE3FC0FFu};
+  const std::uint32_t masks[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0xFFC08040u};
+  std::mt19937 rng(99);
+  TestSurface texture(40, 24, PixelFormat::A8R8G8B8);
+  for (int y = 0; y < texture.Height(); ++y)
+    for (int x = 0; x < texture.Width(); ++x) {
+      const std::uint32_t alphas[4] = {0, 0xFF000000u, 0xFF000000u, std::uint32_t(rng()) & 0xFF000000u};
+      texture.Set(x, y, (std::uint32_t(rng()) & 0x00FFFFFFu) | alphas[(x / 5 + y) % 4]);
+    }
+  for (const std::uint32_t factor : factors)
+    for (const PixelFormat format : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5})
+      for (const std::uint32_t mask : masks)
+        for (const std::uint32_t light : {0u, 0x00305080u})
+          for (const bool inverse : {false, true}) {
+            RasterState state = SourceState(Block::Monotone, texture.View());
+            state.pixel.textureFactor = factor;
+            if (inverse) {
+              state.pixel.srcBlend = BlendFactor::InvSrcAlpha;
+              state.pixel.destBlend = BlendFactor::SrcAlpha;
+            }
+            FastAndReference targets(48, 40, format);
+            for (int y = 0; y < 40; ++y)
+              for (int x = 0; x < 48; ++x) targets.Set(x, y, std::uint32_t(rng()));
+            targets.Prepare(state, ClipRect{0, 0, 48, 40});
+            for (int width = 1; width <= 33; width += 4) {
+              const float x0 = float(width % 7), y0 = float(width);
+              const Quad q = SpriteQuad(x0, y0, x0 + float(width), y0 + 6.0f, 0.0f, 0.0f, float(width) / 40.0f,
+                                        6.0f / 24.0f, mask, light);
+              const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
+              ASSERT_EQ(a, b);
+            }
+            ASSERT_TRUE(targets.Same()) << std::hex << "factor " << factor << ", mask " << mask << ", light "
+                                        << light << (inverse ? ", inverse blend" : "") << ", target format "
+                                        << std::dec << int(format);
+          }
+}
+
 // Every state the graphic device sets (its untextured default, a texture
 // source, the monotone mode, a GDI texture source) onto every target it
 // draws on, with either texture format, runs on the span routines rather
@@ -328,7 +374,8 @@ TEST(FastRasterizerRoutines, EveryLibraryStateRunsOnTheSpanRoutines) {
 
 // Portable: the plain routines that non-x86 builds run.
 INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest,
-                         testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512),
+                         testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
+                                         SimdLevel::Avx512Dl),
                          [](const testing::TestParamInfo<SimdLevel>& info) { return SimdName(info.param); });
 
 }  // namespace

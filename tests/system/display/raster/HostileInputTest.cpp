@@ -58,7 +58,8 @@ TEST_F(HostileInputTest, ExtremeVerticesMatchTheReferenceAndStayInTheViewport) {
   const PixelFormat targetFormats[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
   const Primitive types[] = {Primitive::TriangleList, Primitive::TriangleStrip, Primitive::TriangleFan};
   std::mt19937 rng(77);
-  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
+  for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
+                                  SimdLevel::Avx512Dl})
     for (const TextureCase& tc : textures)
       for (const SamplingCase& sc : samplings)
         for (const PixelFormat format : targetFormats) {

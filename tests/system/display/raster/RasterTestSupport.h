@@ -219,16 +219,20 @@ inline void UseGdiSource(RasterState& s) {
 }
 
 // Lets the vector library's target detection report no more than `level`
-// (for the mixer and the rasterizer alike); kBestSimd restores what the CPU
-// has.
-inline constexpr SimdLevel kBestSimd = SimdLevel::Avx512;
+// (for the mixer and the rasterizer alike), and never more than the CPU
+// has; kBestSimd restores what the CPU has.
+inline constexpr SimdLevel kBestSimd = SimdLevel::Avx512Dl;
 inline void UseSimd(SimdLevel level) {
   constexpr std::int64_t plain = HWY_EMU128 | HWY_SCALAR;
+  hwy::SetSupportedTargetsForTest(0);
+  const std::int64_t cpu = hwy::SupportedTargets();
+  auto atMost = [&](std::int64_t targets) { hwy::SetSupportedTargetsForTest((targets & cpu) | plain); };
   switch (level) {
-    case SimdLevel::Portable: hwy::SetSupportedTargetsForTest(plain); break;
-    case SimdLevel::Sse2: hwy::SetSupportedTargetsForTest(HWY_SSSE3 | HWY_SSE4 | plain); break;
-    case SimdLevel::Avx2: hwy::SetSupportedTargetsForTest(HWY_AVX2 | HWY_SSSE3 | HWY_SSE4 | plain); break;
-    case SimdLevel::Avx512: hwy::SetSupportedTargetsForTest(0); break;
+    case SimdLevel::Portable: atMost(plain); break;
+    case SimdLevel::Sse2: atMost(HWY_SSSE3 | HWY_SSE4); break;
+    case SimdLevel::Avx2: atMost(HWY_AVX2 | HWY_SSSE3 | HWY_SSE4); break;
+    case SimdLevel::Avx512: atMost(HWY_AVX3 | HWY_AVX2 | HWY_SSSE3 | HWY_SSE4); break;
+    case SimdLevel::Avx512Dl: break;
   }
 }
 
@@ -238,6 +242,7 @@ inline const char* SimdName(SimdLevel level) {
     case SimdLevel::Sse2: return "Sse2";
     case SimdLevel::Avx2: return "Avx2";
     case SimdLevel::Avx512: return "Avx512";
+    case SimdLevel::Avx512Dl: return "Avx512Dl";
   }
   return "";
 }

@@ -1,0 +1,97 @@
+#pragma once
+// The lanes of the AVX-512 (F, BW, DQ, VL) span routines: sixteen pixels
+// per 512-bit load, eight per vector of 16-bit lanes, masked ends of spans.
+// Included after a target switch that enables at least those extensions,
+// by each file that builds routines on them. Internal to each such file:
+// files built for different extensions must not share these functions.
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace Orvane::System::Raster {
+namespace {
+
+struct Avx512Lanes {
+  using V = __m512i;
+  static constexpr int kPixels = 16;
+  static V Zero() noexcept { return _mm512_setzero_si512(); }
+  static V Load(const void* p) noexcept { return _mm512_loadu_si512(p); }
+  static void Store(void* p, V v) noexcept { _mm512_storeu_si512(p, v); }
+  static V Or(V a, V b) noexcept { return _mm512_or_si512(a, b); }
+  static V And(V a, V b) noexcept { return _mm512_and_si512(a, b); }
+  static V Add16(V a, V b) noexcept { return _mm512_add_epi16(a, b); }
+  static V Sub16(V a, V b) noexcept { return _mm512_sub_epi16(a, b); }
+  static V Sub32(V a, V b) noexcept { return _mm512_sub_epi32(a, b); }
+  static V Mul16(V a, V b) noexcept { return _mm512_mullo_epi16(a, b); }
+  static V MulHi16(V a, V b) noexcept { return _mm512_mulhi_epu16(a, b); }
+  static V Min16(V a, V b) noexcept { return _mm512_min_epi16(a, b); }
+  static V Set16(int v) noexcept { return _mm512_set1_epi16(short(v)); }
+  static V Set32(std::uint32_t v) noexcept { return _mm512_set1_epi32(int(v)); }
+  // One 128-bit pattern in every quarter.
+  static V EachQuarter(__m128i q) noexcept { return _mm512_broadcast_i32x4(q); }
+  static V Pattern16(const std::uint16_t (&c)[4]) noexcept {
+    return EachQuarter(_mm_set_epi16(short(c[3]), short(c[2]), short(c[1]), short(c[0]), short(c[3]), short(c[2]),
+                                     short(c[1]), short(c[0])));
+  }
+  // Within each 128-bit quarter, as the pack below undoes it.
+  static V UnpackLo8(V a, V z) noexcept { return _mm512_unpacklo_epi8(a, z); }
+  static V UnpackHi8(V a, V z) noexcept { return _mm512_unpackhi_epi8(a, z); }
+  static V PackUs16(V a, V b) noexcept { return _mm512_packus_epi16(a, b); }
+  static V BroadcastAlpha16(V a) noexcept {
+    return _mm512_shuffle_epi8(a, EachQuarter(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
+  }
+  static __mmask16 Live(int n) noexcept { return __mmask16((1u << n) - 1); }
+  // Parts of a vector at the end of a span; lanes past n are not touched.
+  static V LoadPartial(const void* p, int n) noexcept { return _mm512_maskz_loadu_epi32(Live(n), p); }
+  static void StorePartial(void* p, V v, int n) noexcept { _mm512_mask_storeu_epi32(p, Live(n), v); }
+  static bool AllAlphaZero(V pixels) noexcept { return _mm512_test_epi32_mask(pixels, Set32(0xFF000000u)) == 0; }
+  // Opaque pixels are those at or above 0xFF000000.
+  static bool AllAlphaFull(V pixels) noexcept {
+    return _mm512_cmpge_epu32_mask(pixels, Set32(0xFF000000u)) == 0xFFFF;
+  }
+  // Each pixel's sum of its four lanes' signed products with w, as 32-bit
+  // lanes in pixel order (the halves as the unpacks above leave them).
+  static V MaddPixels(V lo, V hi, V w) noexcept {
+    const __m512 a = _mm512_castsi512_ps(_mm512_madd_epi16(lo, w)), b = _mm512_castsi512_ps(_mm512_madd_epi16(hi, w));
+    return _mm512_add_epi32(_mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                            _mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+  }
+  static V Add32(V a, V b) noexcept { return _mm512_add_epi32(a, b); }
+  // Each 32-bit lane: the sum of its two 16-bit lanes' signed products.
+  static V Madd16(V a, V b) noexcept { return _mm512_madd_epi16(a, b); }
+  // (a + b + 1) / 2 in each byte.
+  static V Average8(V a, V b) noexcept { return _mm512_avg_epu8(a, b); }
+  // The high byte of each 16-bit lane.
+  static V HighBytes16(V a) noexcept { return _mm512_srli_epi16(a, 8); }
+  // Signed 32-bit lanes into [low, high].
+  static V Clamp32(V a, int low, int high) noexcept {
+    return _mm512_min_epi32(_mm512_max_epi32(a, _mm512_set1_epi32(low)), _mm512_set1_epi32(high));
+  }
+  // 32-bit lanes below 256: the value in each of the three low bytes.
+  static V Grey3(V g) noexcept {
+    return _mm512_shuffle_epi8(g, EachQuarter(_mm_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1)));
+  }
+  // Sixteen R5G6B5 pixels, each in the four 16-bit lanes of its pixel:
+  // quarter q holds pixels 4q to 4q + 3, twice, and the shuffles pick two.
+  static void Spread565(const void* p, V& lo, V& hi) noexcept {
+    const V pixels = _mm512_zextsi256_si512(_mm256_loadu_si256(static_cast<const __m256i*>(p)));
+    const V quarters = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), pixels);
+    lo = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3)));
+    hi = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7)));
+  }
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
+    std::uint16_t padded[kPixels] = {};
+    std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
+    Spread565(padded, lo, hi);
+  }
+  // 32-bit lanes below 0x10000 as 16-bit values in the low half.
+  static V PackLow16(V v) noexcept { return _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(v)); }
+  static void Store565(void* p, V v) noexcept { _mm256_storeu_si256(static_cast<__m256i*>(p), _mm512_castsi512_si256(v)); }
+  static void Store565Partial(void* p, V v, int n) noexcept {
+    _mm256_mask_storeu_epi16(p, Live(n), _mm512_castsi512_si256(v));
+  }
+};
+
+}  // namespace
+}  // namespace Orvane::System::Raster
