@@ -61,22 +61,23 @@ bool SameSampler(const StageSettings& a, const StageSettings& b) noexcept {
          a.borderColor == b.borderColor && a.magFilter == b.magFilter && a.minFilter == b.minFilter;
 }
 
-// The spans of a triangle's rows, top to bottom, by exact incremental edge
+// The spans of a shape's rows, top to bottom, by exact incremental edge
 // walking. Per edge a*px + b*py + c >= 0: a > 0 bounds px from below, a < 0
 // from above, a == 0 admits or refuses whole rows. The edges are sorted by
 // kind once, so that each row only steps them; the carries stay without
 // branches, which rows of spans cannot predict.
 class RowWalker {
  public:
-  explicit RowWalker(const Triangle& t) noexcept : minX_(t.minX), maxX_(t.maxX) {
-    for (const Edge& e : t.edges) {
-      const std::int64_t atRow = e.b * t.minY + e.c;
-      if (e.a > 0)
-        lower_[lowerCount_++] = FloorStepper(-atRow, e.a, -e.b);
-      else if (e.a < 0)
-        upper_[upperCount_++] = FloorStepper(atRow, -e.a, e.b);
+  explicit RowWalker(const Triangle& t) noexcept : RowWalker(t.edges, 3, t.minX, t.minY, t.maxX) {}
+  RowWalker(const Edge* edges, int count, int minX, int minY, int maxX) noexcept : minX_(minX), maxX_(maxX) {
+    for (const Edge* e = edges; e != edges + count; ++e) {
+      const std::int64_t atRow = e->b * minY + e->c;
+      if (e->a > 0)
+        lower_[lowerCount_++] = FloorStepper(-atRow, e->a, -e->b);
+      else if (e->a < 0)
+        upper_[upperCount_++] = FloorStepper(atRow, -e->a, e->b);
       else  // The edge's value itself: the row is in while it is >= 0.
-        rows_[rowsCount_++] = FloorStepper(atRow, 1, e.b);
+        rows_[rowsCount_++] = FloorStepper(atRow, 1, e->b);
     }
   }
 
@@ -102,9 +103,46 @@ class RowWalker {
   }
 
  private:
+  static constexpr int kMaxEdges = 4;
   int minX_, maxX_;
   int lowerCount_ = 0, upperCount_ = 0, rowsCount_ = 0;
-  FloorStepper lower_[3], upper_[3], rows_[3];
+  FloorStepper lower_[kMaxEdges], upper_[kMaxEdges], rows_[kMaxEdges];
+};
+
+// Where a quad's diagonal splits its rows, top to bottom: the first pixel
+// of the triangle on the right. The triangle on the left is the one whose
+// diagonal edge bounds px from above (or, for a level diagonal, the first).
+class SplitWalker {
+ public:
+  SplitWalker(const Edge& diagonal, int minY) noexcept
+      : kind_(diagonal.a > 0 ? 1 : diagonal.a < 0 ? -1 : 0), firstOnLeft_(diagonal.a <= 0) {
+    const std::int64_t atRow = diagonal.b * minY + diagonal.c;
+    if (kind_ > 0)
+      step_ = FloorStepper(-atRow, diagonal.a, -diagonal.b);
+    else if (kind_ < 0)
+      step_ = FloorStepper(atRow, -diagonal.a, diagonal.b);
+    else
+      step_ = FloorStepper(atRow, 1, diagonal.b);
+  }
+  bool FirstOnLeft() const noexcept { return firstOnLeft_; }
+
+  // The split of the next row, clamped into [x0, x1 + 1].
+  __attribute__((always_inline)) int Next(int x0, int x1) noexcept {
+    std::int64_t split;
+    if (kind_ > 0)
+      split = step_.Ceil();
+    else if (kind_ < 0)
+      split = step_.Floor() + 1;
+    else  // A level diagonal: the whole row is the first triangle's, or none of it.
+      split = step_.Floor() >= 0 ? x1 + 1 : x0;
+    step_.Next();
+    return int(std::clamp<std::int64_t>(split, x0, std::int64_t(x1) + 1));
+  }
+
+ private:
+  int kind_;
+  bool firstOnLeft_;
+  FloorStepper step_;
 };
 
 }  // namespace
@@ -458,6 +496,48 @@ void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, con
   }
   firstLeft.Flush();
   secondLeft.Flush();
+}
+
+void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, const QuadOutline& outline,
+                              const PixelView& target) noexcept {
+  const Job a = Begin(first, target), b = Begin(second, target);
+  const bool joinable = a.kernel && a.kernel == b.kernel && std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
+  if (!joinable) {
+    DrawPair(first, second, target);
+    return;
+  }
+  RowWalker walker(outline.sides, 4, outline.minX, outline.minY, outline.maxX);
+  SplitWalker splits(outline.diagonal, outline.minY);
+  const Job& left = splits.FirstOnLeft() ? a : b;
+  const Job& right = splits.FirstOnLeft() ? b : a;
+  if (!a.gather) {
+    // One colour: the whole row at once.
+    for (int y = outline.minY; y <= outline.maxY; ++y) {
+      const auto [x0, x1] = walker.Next();
+      if (x0 <= x1) a.kernel(At(target, x0, y), 0, nullptr, 0, x1 - x0 + 1, 1, a.params);
+    }
+    return;
+  }
+  const Triangle& l = *left.triangle;
+  const Triangle& r = *right.triangle;
+  GatherRows rows(a.gather, source_, Steps(l, r), a.params);
+  const int space = spaces_.of[textureStage_];
+  for (int y = outline.minY; y <= outline.maxY; ++y) {
+    const auto [x0, x1] = walker.Next();
+    const int split = splits.Next(x0, x1);
+    if (x0 > x1) continue;
+    if (!wrapsByMask_ && !((split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)))) {
+      Span(left, y, x0, split - 1);
+      Span(right, y, split, x1);
+      continue;
+    }
+    rows.Add(GatherRow{At(target, x0, y),
+                       {l.u[space].At(x0, y), r.u[space].At(x0, y)},
+                       {l.v[space].At(x0, y), r.v[space].At(x0, y)},
+                       split - x0,
+                       x1 - x0 + 1});
+  }
+  rows.Flush();
 }
 
 }  // namespace Orvane::System::Raster
