@@ -13,11 +13,6 @@ std::int64_t Turn(const std::int64_t (&xs)[4], const std::int64_t (&ys)[4], int 
 
 bool Complementary(const Edge& e, const Edge& f) noexcept { return f.a == -e.a && f.b == -e.b && f.c == -e.c - 1; }
 
-bool OnPixelCentre(std::int64_t x, std::int64_t y) noexcept {
-  constexpr std::int64_t unit = std::int64_t(1) << kSubPixelBits;
-  return x % unit == 0 && y % unit == 0;
-}
-
 }  // namespace
 
 bool OutlineQuad(const Triangle& first, const Triangle& second, const std::int64_t (&xs)[4],
@@ -28,7 +23,6 @@ bool OutlineQuad(const Triangle& first, const Triangle& second, const std::int64
                                  Turn(xs, ys, 2, 0, 1)};
   for (std::int64_t t : turns)
     if (t == 0 || (t > 0) != (turns[0] > 0)) return false;
-  if (OnPixelCentre(xs[1], ys[1]) || OnPixelCentre(xs[2], ys[2])) return false;
 
   // The diagonal is the one edge the triangles share, run in opposite
   // directions, with the top-left rule giving each pixel on it to one.

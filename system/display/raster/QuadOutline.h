@@ -1,10 +1,11 @@
 #pragma once
 // A quad drawn as two triangles that share a diagonal, scanned as one
 // shape: each row is the run of pixels inside its four sides, and the
-// diagonal splits that run between the two triangles. This covers exactly
-// the pixels the two triangles cover when the quad is strictly convex and
-// neither end of the diagonal lies on a pixel centre (there the top-left
-// rule of the triangles' own edges decides, and the sides may not agree).
+// diagonal splits that run between the two triangles. When the quad is
+// strictly convex this covers exactly the pixels the two triangles cover:
+// the top-left rule takes a pixel on an edge as if it lay a little right of
+// it and a little lower still, so a pixel on a side or a corner falls the
+// same way for the quad as for the triangle it belongs to.
 #include <cstdint>
 
 #include "system/display/raster/TriangleSetup.h"
@@ -23,7 +24,7 @@ struct QuadOutline {
 
 // The outline of the triangles `first` (corners p0, p1, p2) and `second`
 // (p1, p3, p2) as SetupTriangle made them from these snapped corners
-// (1/256 pixel); false when they cannot be scanned as one (see above).
+// (1/256 pixel); false when the quad is not strictly convex.
 bool OutlineQuad(const Triangle& first, const Triangle& second, const std::int64_t (&xs)[4],
                  const std::int64_t (&ys)[4], QuadOutline& out) noexcept;
 
