@@ -113,6 +113,11 @@ void Rasterizer::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c,
 
 void Rasterizer::DrawQuad(const Vertex* const (&first)[3], bool firstReversed, const Vertex* const (&second)[3],
                           bool secondReversed, const Vertex& last, int flatVertex) {
+  if (SetupQuad(first, Params(firstReversed, flatVertex), second, Params(secondReversed, flatVertex), last, quad_,
+                outline_)) {
+    fast_.DrawQuad(quad_[0], quad_[1], outline_, target_);
+    return;
+  }
   triangles_.clear();
   SetupTriangle(*first[0], *first[1], *first[2], Params(firstReversed, flatVertex), triangles_);
   const std::size_t firstCount = triangles_.size();

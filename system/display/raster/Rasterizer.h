@@ -71,6 +71,7 @@ class Rasterizer {
   FastRasterizer fast_;
   std::vector<Triangle> triangles_;
   Triangle rectangle_;
+  Triangle quad_[2];
   QuadOutline outline_;
 };
 
