@@ -61,23 +61,22 @@ bool SameSampler(const StageSettings& a, const StageSettings& b) noexcept {
          a.borderColor == b.borderColor && a.magFilter == b.magFilter && a.minFilter == b.minFilter;
 }
 
-// The spans of a shape's rows, top to bottom, by exact incremental edge
+// The spans of a triangle's rows, top to bottom, by exact incremental edge
 // walking. Per edge a*px + b*py + c >= 0: a > 0 bounds px from below, a < 0
 // from above, a == 0 admits or refuses whole rows. The edges are sorted by
 // kind once, so that each row only steps them; the carries stay without
 // branches, which rows of spans cannot predict.
 class RowWalker {
  public:
-  explicit RowWalker(const Triangle& t) noexcept : RowWalker(t.edges, 3, t.minX, t.minY, t.maxX) {}
-  RowWalker(const Edge* edges, int count, int minX, int minY, int maxX) noexcept : minX_(minX), maxX_(maxX) {
-    for (const Edge* e = edges; e != edges + count; ++e) {
-      const std::int64_t atRow = e->b * minY + e->c;
-      if (e->a > 0)
-        lower_[lowerCount_++] = FloorStepper(-atRow, e->a, -e->b);
-      else if (e->a < 0)
-        upper_[upperCount_++] = FloorStepper(atRow, -e->a, e->b);
+  explicit RowWalker(const Triangle& t) noexcept : minX_(t.minX), maxX_(t.maxX) {
+    for (const Edge& e : t.edges) {
+      const std::int64_t atRow = e.b * t.minY + e.c;
+      if (e.a > 0)
+        lower_[lowerCount_++] = FloorStepper(-atRow, e.a, -e.b);
+      else if (e.a < 0)
+        upper_[upperCount_++] = FloorStepper(atRow, -e.a, e.b);
       else  // The edge's value itself: the row is in while it is >= 0.
-        rows_[rowsCount_++] = FloorStepper(atRow, 1, e->b);
+        rows_[rowsCount_++] = FloorStepper(atRow, 1, e.b);
     }
   }
 
@@ -103,46 +102,77 @@ class RowWalker {
   }
 
  private:
-  static constexpr int kMaxEdges = 4;
   int minX_, maxX_;
   int lowerCount_ = 0, upperCount_ = 0, rowsCount_ = 0;
-  FloorStepper lower_[kMaxEdges], upper_[kMaxEdges], rows_[kMaxEdges];
+  FloorStepper lower_[3], upper_[3], rows_[3];
 };
 
-// Where a quad's diagonal splits its rows, top to bottom: the first pixel
-// of the triangle on the right. The triangle on the left is the one whose
-// diagonal edge bounds px from above (or, for a level diagonal, the first).
-class SplitWalker {
+// The rows of a quad's outline, top to bottom: the run inside its four
+// sides, and where the diagonal splits it (the first pixel of the triangle
+// on the right). Each edge a*px + b*py + c >= 0 is stepped as
+// q = floor((b*py + c) / max(|a|, 1)): a > 0 admits px >= -q, a < 0 admits
+// px <= q, a == 0 admits the row while q >= 0. One form for every edge, so
+// that the four sides step in a fixed, unrolled order, held in registers.
+class QuadRows {
  public:
-  SplitWalker(const Edge& diagonal, int minY) noexcept
-      : kind_(diagonal.a > 0 ? 1 : diagonal.a < 0 ? -1 : 0), firstOnLeft_(diagonal.a <= 0) {
-    const std::int64_t atRow = diagonal.b * minY + diagonal.c;
-    if (kind_ > 0)
-      step_ = FloorStepper(-atRow, diagonal.a, -diagonal.b);
-    else if (kind_ < 0)
-      step_ = FloorStepper(atRow, -diagonal.a, diagonal.b);
-    else
-      step_ = FloorStepper(atRow, 1, diagonal.b);
+  explicit QuadRows(const QuadOutline& q) noexcept : minX_(q.minX), maxX_(q.maxX) {
+    for (int i = 0; i < 4; ++i) {
+      sides_[i] = Stepper(q.sides[i], q.minY);
+      kind_[i] = q.sides[i].a > 0 ? -1 : q.sides[i].a < 0 ? 1 : 0;
+    }
+    diagonal_ = Stepper(q.diagonal, q.minY);
+    diagonalKind_ = q.diagonal.a > 0 ? -1 : q.diagonal.a < 0 ? 1 : 0;
   }
-  bool FirstOnLeft() const noexcept { return firstOnLeft_; }
+  // The first triangle's part of a row is left of the split unless its
+  // diagonal edge bounds px from below.
+  bool FirstOnLeft() const noexcept { return diagonalKind_ >= 0; }
 
-  // The split of the next row, clamped into [x0, x1 + 1].
-  __attribute__((always_inline)) int Next(int x0, int x1) noexcept {
-    std::int64_t split;
-    if (kind_ > 0)
-      split = step_.Ceil();
-    else if (kind_ < 0)
-      split = step_.Floor() + 1;
-    else  // A level diagonal: the whole row is the first triangle's, or none of it.
-      split = step_.Floor() >= 0 ? x1 + 1 : x0;
-    step_.Next();
-    return int(std::clamp<std::int64_t>(split, x0, std::int64_t(x1) + 1));
+  // The next row's run [x0, x1] (x1 < x0: none) and its split, clamped into
+  // [x0, x1 + 1].
+  struct Row {
+    int x0, x1, split;
+  };
+  __attribute__((always_inline)) Row Next() noexcept {
+    std::int64_t x0 = minX_, x1 = maxX_;
+    bool refused = false;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t q = sides_[i].Floor();
+      x0 = kind_[i] < 0 ? std::max(x0, -q) : x0;
+      x1 = kind_[i] > 0 ? std::min(x1, q) : x1;
+      refused |= kind_[i] == 0 && q < 0;
+      sides_[i].Next();
+    }
+    const std::int64_t q = diagonal_.Floor();
+    diagonal_.Next();
+    if (refused || x0 > x1) return Row{0, -1, 0};
+    const std::int64_t split = diagonalKind_ < 0 ? -q : diagonalKind_ > 0 ? q + 1 : q >= 0 ? x1 + 1 : x0;
+    return Row{int(x0), int(x1), int(std::clamp(split, x0, x1 + 1))};
   }
 
  private:
-  int kind_;
-  bool firstOnLeft_;
-  FloorStepper step_;
+  static FloorStepper Stepper(const Edge& e, int minY) noexcept {
+    return FloorStepper(e.b * minY + e.c, std::max<std::int64_t>(e.a < 0 ? -e.a : e.a, 1), e.b);
+  }
+
+  int minX_, maxX_;
+  FloorStepper sides_[4], diagonal_;
+  int kind_[4];
+  int diagonalKind_;
+};
+
+// A texel coordinate's plane along the rows of a walk, in the 32-bit
+// wrapping arithmetic of Plane::At: its value at the start of each row,
+// stepped a row at a time.
+class PlaneRows {
+ public:
+  PlaneRows(const Plane& p, int y) noexcept
+      : atRow_(std::uint32_t(p.At(0, y))), dx_(std::uint32_t(p.dx)), dy_(std::uint32_t(p.dy)) {}
+  std::int32_t At(int x) const noexcept { return std::int32_t(atRow_ + dx_ * std::uint32_t(x)); }
+  void Next() noexcept { atRow_ += dy_; }
+
+ private:
+  std::uint32_t atRow_, dx_, dy_;
 };
 
 }  // namespace
@@ -500,42 +530,46 @@ void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, con
 
 void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, const QuadOutline& outline,
                               const PixelView& target) noexcept {
-  const Job a = Begin(first, target), b = Begin(second, target);
+  const Job a = Begin(first, target);
+  // The halves of a sprite share their colours, and so their routine.
+  const bool sameColours = std::equal(first.diffuse, first.diffuse + 4, second.diffuse) &&
+                           std::equal(first.specular, first.specular + 4, second.specular);
+  Job b = sameColours ? a : Begin(second, target);
+  b.triangle = &second;
   const bool joinable = a.kernel && a.kernel == b.kernel && std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
   if (!joinable) {
     DrawPair(first, second, target);
     return;
   }
-  RowWalker walker(outline.sides, 4, outline.minX, outline.minY, outline.maxX);
-  SplitWalker splits(outline.diagonal, outline.minY);
-  const Job& left = splits.FirstOnLeft() ? a : b;
-  const Job& right = splits.FirstOnLeft() ? b : a;
+  QuadRows walker(outline);
   if (!a.gather) {
     // One colour: the whole row at once.
     for (int y = outline.minY; y <= outline.maxY; ++y) {
-      const auto [x0, x1] = walker.Next();
-      if (x0 <= x1) a.kernel(At(target, x0, y), 0, nullptr, 0, x1 - x0 + 1, 1, a.params);
+      const QuadRows::Row row = walker.Next();
+      if (row.x0 <= row.x1) a.kernel(At(target, row.x0, y), 0, nullptr, 0, row.x1 - row.x0 + 1, 1, a.params);
     }
     return;
   }
+  const Job& left = walker.FirstOnLeft() ? a : b;
+  const Job& right = walker.FirstOnLeft() ? b : a;
   const Triangle& l = *left.triangle;
   const Triangle& r = *right.triangle;
-  GatherRows rows(a.gather, source_, Steps(l, r), a.params);
   const int space = spaces_.of[textureStage_];
+  PlaneRows lu(l.u[space], outline.minY), lv(l.v[space], outline.minY);
+  PlaneRows ru(r.u[space], outline.minY), rv(r.v[space], outline.minY);
+  GatherRows rows(a.gather, source_, Steps(l, r), a.params);
   for (int y = outline.minY; y <= outline.maxY; ++y) {
-    const auto [x0, x1] = walker.Next();
-    const int split = splits.Next(x0, x1);
-    if (x0 > x1) continue;
-    if (!wrapsByMask_ && !((split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)))) {
-      Span(left, y, x0, split - 1);
-      Span(right, y, split, x1);
-      continue;
+    const auto [x0, x1, split] = walker.Next();
+    if (x0 <= x1) {
+      if (wrapsByMask_ || ((split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)))) {
+        rows.Add(GatherRow{At(target, x0, y), {lu.At(x0), ru.At(x0)}, {lv.At(x0), rv.At(x0)}, split - x0,
+                           x1 - x0 + 1});
+      } else {
+        Span(left, y, x0, split - 1);
+        Span(right, y, split, x1);
+      }
     }
-    rows.Add(GatherRow{At(target, x0, y),
-                       {l.u[space].At(x0, y), r.u[space].At(x0, y)},
-                       {l.v[space].At(x0, y), r.v[space].At(x0, y)},
-                       split - x0,
-                       x1 - x0 + 1});
+    lu.Next(), lv.Next(), ru.Next(), rv.Next();
   }
   rows.Flush();
 }

@@ -21,7 +21,9 @@ constexpr int kMaxAttributes = 8 + 2 * kMaxSpaces;
 
 struct SetupVertex {
   std::int64_t x = 0, y = 0;  // 1/256 pixel
-  std::int64_t attr[kMaxAttributes] = {};
+  // Written for the attributes in use before they are read; left alone
+  // here, as clearing them all costs a sprite more than its planes.
+  std::int64_t attr[kMaxAttributes];
 };
 
 // A vertex while clipping at the guard band.
