@@ -175,6 +175,25 @@ class PlaneRows {
   std::uint32_t atRow_, dx_, dy_;
 };
 
+// Whether runs of a row address inside the texture, row by row, from the
+// exact values of a triangle's texel planes (as Inside, for rows near the
+// origin, where they fit 64 bits).
+class TexelBounds {
+ public:
+  TexelBounds(const Plane& u, const Plane& v, int y, const PixelView& texture) noexcept
+      : u_(u.a00 + u.dy * y), v_(v.a00 + v.dy * y), du_(u.dx), dv_(v.dx), uRow_(u.dy), vRow_(v.dy),
+        width_(std::int64_t(texture.width) << 16), height_(std::int64_t(texture.height) << 16) {}
+  // The planes are linear, so the ends of the run bound every coordinate.
+  bool Inside(int x0, int x1) const noexcept {
+    const std::int64_t ua = u_ + du_ * x0, ub = u_ + du_ * x1, va = v_ + dv_ * x0, vb = v_ + dv_ * x1;
+    return std::min(ua, ub) >= 0 && std::max(ua, ub) < width_ && std::min(va, vb) >= 0 && std::max(va, vb) < height_;
+  }
+  void Next() noexcept { u_ += uRow_, v_ += vRow_; }
+
+ private:
+  std::int64_t u_, v_, du_, dv_, uRow_, vRow_, width_, height_;
+};
+
 }  // namespace
 
 // Rows for one gathering routine, handed over a batch at a time.
@@ -392,6 +411,13 @@ bool FastRasterizer::Inside(const Triangle& t, int y, int x0, int x1) const noex
   const int space = spaces_.of[textureStage_];
   const Plane& pu = t.u[space];
   const Plane& pv = t.v[space];
+  auto near = [](int c) { return c > -kNearOrigin && c < kNearOrigin; };
+  if (near(x0) && near(x1) && near(y)) {
+    const std::int64_t width = std::int64_t(tex.width) << 16, height = std::int64_t(tex.height) << 16;
+    const std::int64_t ua = Exact64(pu, x0, y), ub = Exact64(pu, x1, y);
+    const std::int64_t va = Exact64(pv, x0, y), vb = Exact64(pv, x1, y);
+    return std::min(ua, ub) >= 0 && std::max(ua, ub) < width && std::min(va, vb) >= 0 && std::max(va, vb) < height;
+  }
   const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
   const Int128 ua = Exact(pu, x0, y), ub = Exact(pu, x1, y);
   const Int128 va = Exact(pv, x0, y), vb = Exact(pv, x1, y);
@@ -558,10 +584,21 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
   PlaneRows lu(l.u[space], outline.minY), lv(l.v[space], outline.minY);
   PlaneRows ru(r.u[space], outline.minY), rv(r.v[space], outline.minY);
   GatherRows rows(a.gather, source_, Steps(l, r), a.params);
+  // Without wrapping by mask, each part of a row must address inside the
+  // texture; near the origin its planes' exact values step in 64 bits.
+  const PixelView& tex = state_->stages[textureStage_].texture;
+  const bool near = outline.minX > -kNearOrigin && outline.maxX < kNearOrigin && outline.minY > -kNearOrigin &&
+                    outline.maxY < kNearOrigin;
+  TexelBounds bounds[2] = {TexelBounds(l.u[space], l.v[space], outline.minY, tex),
+                           TexelBounds(r.u[space], r.v[space], outline.minY, tex)};
   for (int y = outline.minY; y <= outline.maxY; ++y) {
     const auto [x0, x1, split] = walker.Next();
     if (x0 <= x1) {
-      if (wrapsByMask_ || ((split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)))) {
+      const bool inside =
+          wrapsByMask_ ||
+          (near ? (split == x0 || bounds[0].Inside(x0, split - 1)) && (split > x1 || bounds[1].Inside(split, x1))
+                : (split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)));
+      if (inside) {
         rows.Add(GatherRow{At(target, x0, y), {lu.At(x0), ru.At(x0)}, {lv.At(x0), rv.At(x0)}, split - x0,
                            x1 - x0 + 1});
       } else {
@@ -570,6 +607,7 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
       }
     }
     lu.Next(), lv.Next(), ru.Next(), rv.Next();
+    bounds[0].Next(), bounds[1].Next();
   }
   rows.Flush();
 }
