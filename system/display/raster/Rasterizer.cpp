@@ -126,9 +126,10 @@ void Rasterizer::DrawQuad(const Vertex* const (&first)[3], bool firstReversed, c
     // Inside the guard band, the triangles come from the snapped corners.
     const Vertex* corners[4] = {first[0], first[1], first[2], &last};
     bool inGuardBand = true;
-    std::int64_t xs[4], ys[4];
-    for (int i = 0; i < 4; ++i) {
-      inGuardBand &= std::fabs(corners[i]->x) <= kGuardBand && std::fabs(corners[i]->y) <= kGuardBand;
+    for (const Vertex* p : corners)
+      inGuardBand &= std::fabs(p->x) <= kGuardBand && std::fabs(p->y) <= kGuardBand;
+    std::int64_t xs[4] = {}, ys[4] = {};
+    for (int i = 0; inGuardBand && i < 4; ++i) {
       xs[i] = SnapCoordinate(corners[i]->x);
       ys[i] = SnapCoordinate(corners[i]->y);
     }
