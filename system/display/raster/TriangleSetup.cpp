@@ -142,7 +142,9 @@ std::int64_t PeriodShift(std::int64_t low, int size, TextureAddress mode) noexce
   std::int64_t period = 0;
   if (mode == TextureAddress::Wrap) period = std::int64_t(size) << 8;
   if (mode == TextureAddress::Mirror) period = std::int64_t(size) << 9;
-  return period > 0 ? FloorDiv(low, period) * period : 0;
+  // Most sprites start inside the first period: no division.
+  if (period == 0 || (low >= 0 && low < period)) return 0;
+  return FloorDiv(low, period) * period;
 }
 
 std::int64_t BoundTexel(std::int64_t units, std::int64_t shift) noexcept {
