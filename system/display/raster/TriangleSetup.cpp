@@ -21,8 +21,8 @@ constexpr int kMaxAttributes = 8 + 2 * kMaxSpaces;
 
 struct SetupVertex {
   std::int64_t x = 0, y = 0;  // 1/256 pixel
-  // Written for the attributes in use before they are read; left alone
-  // here, as clearing them all costs a sprite more than its planes.
+  // Written for the attributes in use before they are read; not cleared,
+  // which would cost a small sprite's set-up a good part of its time.
   std::int64_t attr[kMaxAttributes];
 };
 
