@@ -107,6 +107,93 @@ class RowWalker {
   FloorStepper lower_[3], upper_[3], rows_[3];
 };
 
+// The rows of a quad's outline, top to bottom: the run inside its four
+// sides, and where the diagonal splits it (the first pixel of the triangle
+// on the right). Each edge a*px + b*py + c >= 0 is stepped as
+// q = floor((b*py + c) / max(|a|, 1)): a > 0 admits px >= -q, a < 0 admits
+// px <= q, a == 0 admits the row while q >= 0. One form for every edge, so
+// that the four sides step in a fixed, unrolled order, held in registers.
+class QuadRows {
+ public:
+  explicit QuadRows(const QuadOutline& q) noexcept : minX_(q.minX), maxX_(q.maxX) {
+    for (int i = 0; i < 4; ++i) {
+      sides_[i] = Stepper(q.sides[i], q.minY);
+      kind_[i] = q.sides[i].a > 0 ? -1 : q.sides[i].a < 0 ? 1 : 0;
+    }
+    diagonal_ = Stepper(q.diagonal, q.minY);
+    diagonalKind_ = q.diagonal.a > 0 ? -1 : q.diagonal.a < 0 ? 1 : 0;
+  }
+  // The first triangle's part of a row is left of the split unless its
+  // diagonal edge bounds px from below.
+  bool FirstOnLeft() const noexcept { return diagonalKind_ >= 0; }
+
+  // The next row's run [x0, x1] (x1 < x0: none) and its split, clamped into
+  // [x0, x1 + 1].
+  struct Row {
+    int x0, x1, split;
+  };
+  __attribute__((always_inline)) Row Next() noexcept {
+    std::int64_t x0 = minX_, x1 = maxX_;
+    bool refused = false;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t q = sides_[i].Floor();
+      x0 = kind_[i] < 0 ? std::max(x0, -q) : x0;
+      x1 = kind_[i] > 0 ? std::min(x1, q) : x1;
+      refused |= kind_[i] == 0 && q < 0;
+      sides_[i].Next();
+    }
+    const std::int64_t q = diagonal_.Floor();
+    diagonal_.Next();
+    if (refused || x0 > x1) return Row{0, -1, 0};
+    const std::int64_t split = diagonalKind_ < 0 ? -q : diagonalKind_ > 0 ? q + 1 : q >= 0 ? x1 + 1 : x0;
+    return Row{int(x0), int(x1), int(std::clamp(split, x0, x1 + 1))};
+  }
+
+ private:
+  static FloorStepper Stepper(const Edge& e, int minY) noexcept {
+    return FloorStepper(e.b * minY + e.c, std::max<std::int64_t>(e.a < 0 ? -e.a : e.a, 1), e.b);
+  }
+
+  int minX_, maxX_;
+  FloorStepper sides_[4], diagonal_;
+  int kind_[4];
+  int diagonalKind_;
+};
+
+// A texel coordinate's plane along the rows of a walk, in the 32-bit
+// wrapping arithmetic of Plane::At: its value at the start of each row,
+// stepped a row at a time.
+class PlaneRows {
+ public:
+  PlaneRows(const Plane& p, int y) noexcept
+      : atRow_(std::uint32_t(p.At(0, y))), dx_(std::uint32_t(p.dx)), dy_(std::uint32_t(p.dy)) {}
+  std::int32_t At(int x) const noexcept { return std::int32_t(atRow_ + dx_ * std::uint32_t(x)); }
+  void Next() noexcept { atRow_ += dy_; }
+
+ private:
+  std::uint32_t atRow_, dx_, dy_;
+};
+
+// Whether runs of a row address inside the texture, row by row, from the
+// exact values of a triangle's texel planes (as Inside, for rows near the
+// origin, where they fit 64 bits).
+class TexelBounds {
+ public:
+  TexelBounds(const Plane& u, const Plane& v, int y, const PixelView& texture) noexcept
+      : u_(u.a00 + u.dy * y), v_(v.a00 + v.dy * y), du_(u.dx), dv_(v.dx), uRow_(u.dy), vRow_(v.dy),
+        width_(std::int64_t(texture.width) << 16), height_(std::int64_t(texture.height) << 16) {}
+  // The planes are linear, so the ends of the run bound every coordinate.
+  bool Inside(int x0, int x1) const noexcept {
+    const std::int64_t ua = u_ + du_ * x0, ub = u_ + du_ * x1, va = v_ + dv_ * x0, vb = v_ + dv_ * x1;
+    return std::min(ua, ub) >= 0 && std::max(ua, ub) < width_ && std::min(va, vb) >= 0 && std::max(va, vb) < height_;
+  }
+  void Next() noexcept { u_ += uRow_, v_ += vRow_; }
+
+ private:
+  std::int64_t u_, v_, du_, dv_, uRow_, vRow_, width_, height_;
+};
+
 }  // namespace
 
 // Rows for one gathering routine, handed over a batch at a time.
@@ -324,6 +411,13 @@ bool FastRasterizer::Inside(const Triangle& t, int y, int x0, int x1) const noex
   const int space = spaces_.of[textureStage_];
   const Plane& pu = t.u[space];
   const Plane& pv = t.v[space];
+  auto near = [](int c) { return c > -kNearOrigin && c < kNearOrigin; };
+  if (near(x0) && near(x1) && near(y)) {
+    const std::int64_t width = std::int64_t(tex.width) << 16, height = std::int64_t(tex.height) << 16;
+    const std::int64_t ua = Exact64(pu, x0, y), ub = Exact64(pu, x1, y);
+    const std::int64_t va = Exact64(pv, x0, y), vb = Exact64(pv, x1, y);
+    return std::min(ua, ub) >= 0 && std::max(ua, ub) < width && std::min(va, vb) >= 0 && std::max(va, vb) < height;
+  }
   const Int128 width = Int128(tex.width) << 16, height = Int128(tex.height) << 16;
   const Int128 ua = Exact(pu, x0, y), ub = Exact(pu, x1, y);
   const Int128 va = Exact(pv, x0, y), vb = Exact(pv, x1, y);
@@ -458,6 +552,64 @@ void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, con
   }
   firstLeft.Flush();
   secondLeft.Flush();
+}
+
+void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, const QuadOutline& outline,
+                              const PixelView& target) noexcept {
+  const Job a = Begin(first, target);
+  // The halves of a sprite share their colours, and so their routine.
+  const bool sameColours = std::equal(first.diffuse, first.diffuse + 4, second.diffuse) &&
+                           std::equal(first.specular, first.specular + 4, second.specular);
+  Job b = sameColours ? a : Begin(second, target);
+  b.triangle = &second;
+  const bool joinable = a.kernel && a.kernel == b.kernel && std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
+  if (!joinable) {
+    DrawPair(first, second, target);
+    return;
+  }
+  QuadRows walker(outline);
+  if (!a.gather) {
+    // One colour: the whole row at once.
+    for (int y = outline.minY; y <= outline.maxY; ++y) {
+      const QuadRows::Row row = walker.Next();
+      if (row.x0 <= row.x1) a.kernel(At(target, row.x0, y), 0, nullptr, 0, row.x1 - row.x0 + 1, 1, a.params);
+    }
+    return;
+  }
+  const Job& left = walker.FirstOnLeft() ? a : b;
+  const Job& right = walker.FirstOnLeft() ? b : a;
+  const Triangle& l = *left.triangle;
+  const Triangle& r = *right.triangle;
+  const int space = spaces_.of[textureStage_];
+  PlaneRows lu(l.u[space], outline.minY), lv(l.v[space], outline.minY);
+  PlaneRows ru(r.u[space], outline.minY), rv(r.v[space], outline.minY);
+  GatherRows rows(a.gather, source_, Steps(l, r), a.params);
+  // Without wrapping by mask, each part of a row must address inside the
+  // texture; near the origin its planes' exact values step in 64 bits.
+  const PixelView& tex = state_->stages[textureStage_].texture;
+  const bool near = outline.minX > -kNearOrigin && outline.maxX < kNearOrigin && outline.minY > -kNearOrigin &&
+                    outline.maxY < kNearOrigin;
+  TexelBounds bounds[2] = {TexelBounds(l.u[space], l.v[space], outline.minY, tex),
+                           TexelBounds(r.u[space], r.v[space], outline.minY, tex)};
+  for (int y = outline.minY; y <= outline.maxY; ++y) {
+    const auto [x0, x1, split] = walker.Next();
+    if (x0 <= x1) {
+      const bool inside =
+          wrapsByMask_ ||
+          (near ? (split == x0 || bounds[0].Inside(x0, split - 1)) && (split > x1 || bounds[1].Inside(split, x1))
+                : (split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)));
+      if (inside) {
+        rows.Add(GatherRow{At(target, x0, y), {lu.At(x0), ru.At(x0)}, {lv.At(x0), rv.At(x0)}, split - x0,
+                           x1 - x0 + 1});
+      } else {
+        Span(left, y, x0, split - 1);
+        Span(right, y, split, x1);
+      }
+    }
+    lu.Next(), lv.Next(), ru.Next(), rv.Next();
+    bounds[0].Next(), bounds[1].Next();
+  }
+  rows.Flush();
 }
 
 }  // namespace Orvane::System::Raster

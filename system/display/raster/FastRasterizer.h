@@ -5,11 +5,12 @@
 // (the sprites of a game) run vector span routines; everything else runs
 // the pixel pipeline along spans. Triangles are scanned row by row with
 // exact incremental edge walking; the two halves of a quad are walked
-// together; axis-aligned rectangles skip the edges.
+// together, or as one outline; axis-aligned rectangles skip the edges.
 // The pixels are identical to those of the reference rasterizer.
 #include <cstdint>
 
 #include "system/display/raster/PixelInputs.h"
+#include "system/display/raster/QuadOutline.h"
 #include "system/display/raster/SpanKernels.h"
 #include "system/display/raster/TriangleSetup.h"
 
@@ -27,6 +28,10 @@ class FastRasterizer {
   // second: the pixels of drawing one after the other. Where the spans of
   // a row meet (the halves of a quad), they are drawn as one.
   void DrawPair(const Triangle& first, const Triangle& second, const PixelView& target) noexcept;
+  // The two triangles of a quad by its outline (see QuadOutline): the
+  // pixels of DrawPair, with one walk of the rows.
+  void DrawQuad(const Triangle& first, const Triangle& second, const QuadOutline& outline,
+                const PixelView& target) noexcept;
   // Fills the pixels [x0, x1) x [y0, y1) from the planes of `triangle`.
   void DrawRectangle(const Triangle& triangle, int x0, int y0, int x1, int y1, const PixelView& target) noexcept;
 

@@ -112,13 +112,31 @@ void Rasterizer::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c,
 }
 
 void Rasterizer::DrawQuad(const Vertex* const (&first)[3], bool firstReversed, const Vertex* const (&second)[3],
-                          bool secondReversed, int flatVertex) {
+                          bool secondReversed, const Vertex& last, int flatVertex) {
+  if (SetupQuad(first, Params(firstReversed, flatVertex), second, Params(secondReversed, flatVertex), last, quad_,
+                outline_)) {
+    fast_.DrawQuad(quad_[0], quad_[1], outline_, target_);
+    return;
+  }
   triangles_.clear();
   SetupTriangle(*first[0], *first[1], *first[2], Params(firstReversed, flatVertex), triangles_);
   const std::size_t firstCount = triangles_.size();
   SetupTriangle(*second[0], *second[1], *second[2], Params(secondReversed, flatVertex), triangles_);
   if (firstCount == 1 && triangles_.size() == 2) {
-    fast_.DrawPair(triangles_[0], triangles_[1], target_);
+    // Inside the guard band, the triangles come from the snapped corners.
+    const Vertex* corners[4] = {first[0], first[1], first[2], &last};
+    bool inGuardBand = true;
+    for (const Vertex* p : corners)
+      inGuardBand &= std::fabs(p->x) <= kGuardBand && std::fabs(p->y) <= kGuardBand;
+    std::int64_t xs[4] = {}, ys[4] = {};
+    for (int i = 0; inGuardBand && i < 4; ++i) {
+      xs[i] = SnapCoordinate(corners[i]->x);
+      ys[i] = SnapCoordinate(corners[i]->y);
+    }
+    if (inGuardBand && OutlineQuad(triangles_[0], triangles_[1], xs, ys, outline_))
+      fast_.DrawQuad(triangles_[0], triangles_[1], outline_, target_);
+    else
+      fast_.DrawPair(triangles_[0], triangles_[1], target_);
     return;
   }
   for (const Triangle& t : triangles_) fast_.DrawTriangle(t, target_);
@@ -155,7 +173,7 @@ DrawResult Rasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, 
         // Quads as two triangles (0, 1, 2), (1, 3, 2) sharing a diagonal.
         if (!reference_ && i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2])) {
           if (!DrawRectangle(v[i], v[i + 1], v[i + 2], v[i + 4]))
-            DrawQuad({&v[i], &v[i + 1], &v[i + 2]}, false, {&v[i + 3], &v[i + 4], &v[i + 5]}, false, 0);
+            DrawQuad({&v[i], &v[i + 1], &v[i + 2]}, false, {&v[i + 3], &v[i + 4], &v[i + 5]}, false, v[i + 4], 0);
           i += 6;
           continue;
         }
@@ -166,7 +184,7 @@ DrawResult Rasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, 
     case Primitive::TriangleStrip:
       if (!reference_ && count == 4) {
         // Every second triangle of a strip runs the other way round.
-        if (!DrawRectangle(v[0], v[1], v[2], v[3])) DrawQuad({&v[0], &v[1], &v[2]}, false, {&v[1], &v[2], &v[3]}, true, 0);
+        if (!DrawRectangle(v[0], v[1], v[2], v[3])) DrawQuad({&v[0], &v[1], &v[2]}, false, {&v[1], &v[2], &v[3]}, true, v[3], 0);
         break;
       }
       for (std::size_t i = 0; i + 2 < count; ++i) DrawTriangle(v[i], v[i + 1], v[i + 2], i % 2 == 1, 0);

@@ -48,9 +48,10 @@ class Rasterizer {
   // Corners top-left, top-right, bottom-left, bottom-right of a quad drawn as
   // two triangles; false when it is no axis-aligned rectangle with one plane.
   bool DrawRectangle(const Vertex& tl, const Vertex& tr, const Vertex& bl, const Vertex& br);
-  // The two triangles of a quad, on the fast path.
+  // The two triangles of a quad, on the fast path; `last` is the corner of
+  // the second that the first lacks.
   void DrawQuad(const Vertex* const (&first)[3], bool firstReversed, const Vertex* const (&second)[3],
-                bool secondReversed, int flatVertex);
+                bool secondReversed, const Vertex& last, int flatVertex);
   SetupParams Params(bool reversed, int flatVertex) const noexcept;
 
   RasterState state_;
@@ -70,6 +71,8 @@ class Rasterizer {
   FastRasterizer fast_;
   std::vector<Triangle> triangles_;
   Triangle rectangle_;
+  Triangle quad_[2];
+  QuadOutline outline_;
 };
 
 }  // namespace Orvane::System::Raster

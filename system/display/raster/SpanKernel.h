@@ -367,7 +367,14 @@ struct SpanRoutine {
 
   static void Gathered(const TexelSource& source, const TexelSteps& steps, const GatherRow* rows, int count,
                        const SpanParams& p) noexcept {
-    const Constants c(p);
+    // No short cuts: their tests wait for the gathered texels and follow no
+    // pattern a predictor learns (a turned sprite's rows cross its clear
+    // and opaque parts anywhere), so a missed guess costs more than the blend.
+    const Constants c = [&] {
+      Constants k(p);
+      k.shortcuts = k.opaqueShortcut = false;
+      return k;
+    }();
     const typename Isa::Gatherer gather(source, steps);
     for (const GatherRow* row = rows; row != rows + count; ++row) {
       if (Blend != SpanBlend::Replace && row + kAhead < rows + count) Prefetch(row[kAhead].dst, row[kAhead].n);

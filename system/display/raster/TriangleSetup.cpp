@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "system/display/raster/QuadOutline.h"
+
 namespace Orvane::System::Raster {
 namespace {
 
@@ -19,7 +21,9 @@ constexpr int kMaxAttributes = 8 + 2 * kMaxSpaces;
 
 struct SetupVertex {
   std::int64_t x = 0, y = 0;  // 1/256 pixel
-  std::int64_t attr[kMaxAttributes] = {};
+  // Written for the attributes in use before they are read; not cleared,
+  // which would cost a small sprite's set-up a good part of its time.
+  std::int64_t attr[kMaxAttributes];
 };
 
 // A vertex while clipping at the guard band.
@@ -138,7 +142,9 @@ std::int64_t PeriodShift(std::int64_t low, int size, TextureAddress mode) noexce
   std::int64_t period = 0;
   if (mode == TextureAddress::Wrap) period = std::int64_t(size) << 8;
   if (mode == TextureAddress::Mirror) period = std::int64_t(size) << 9;
-  return period > 0 ? FloorDiv(low, period) * period : 0;
+  // Most sprites start inside the first period: no division.
+  if (period == 0 || (low >= 0 && low < period)) return 0;
+  return FloorDiv(low, period) * period;
 }
 
 std::int64_t BoundTexel(std::int64_t units, std::int64_t shift) noexcept {
@@ -257,6 +263,32 @@ int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, int attrs, bool al
   return m;
 }
 
+// The plane of one triangle's texel coordinate, `shift` units off that of
+// the triangle whose plane is `p` (their corners' values lie on one plane),
+// as MakePlane would make it; false when a bound of MakePlane decides it.
+bool ShiftedPlane(const Plane& p, std::int64_t shift, Plane& out) noexcept {
+  if (p.Constant()) {
+    out = Plane{p.a00 + shift * (std::int64_t(1) << kTexelShift), 0, 0};
+    return true;
+  }
+  const std::int64_t a00 = p.a00 + shift * (std::int64_t(1) << kTexelShift);
+  if (p.a00 <= -kMaxOffset || p.a00 >= kMaxOffset || a00 <= -kMaxOffset || a00 >= kMaxOffset) return false;
+  out = Plane{a00, p.dx, p.dy};
+  return true;
+}
+
+// Whether (x, y, t) lies on the plane through the corners of `v`, exactly.
+bool OnPlane(const SetupVertex (&v)[3], int attr, std::int64_t area, std::int64_t x, std::int64_t y,
+             std::int64_t t) noexcept {
+  const std::int64_t t0 = v[0].attr[attr];
+  const std::int64_t d1 = v[1].attr[attr] - t0, d2 = v[2].attr[attr] - t0;
+  const std::int64_t ex1 = v[1].x - v[0].x, ey1 = v[1].y - v[0].y;
+  const std::int64_t ex2 = v[2].x - v[0].x, ey2 = v[2].y - v[0].y;
+  const Int128 numX = Int128(d1) * ey2 - Int128(d2) * ey1;
+  const Int128 numY = Int128(d2) * ex1 - Int128(d1) * ex2;
+  return Int128(t - t0) * area == numX * (x - v[0].x) + numY * (y - v[0].y);
+}
+
 }  // namespace
 
 void SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupParams& params,
@@ -352,6 +384,98 @@ bool SetupRectangle(const Vertex& topLeft, const Vertex& topRight, const Vertex&
     out.u[s] = Plane{u00, du, 0};
     out.v[s] = Plane{v00, 0, dv};
     out.minify[s] = Minifies(out.u[s], out.v[s]);
+  }
+  return true;
+}
+
+bool SetupQuad(const Vertex* const (&first)[3], const SetupParams& firstParams, const Vertex* const (&second)[3],
+               const SetupParams& secondParams, const Vertex& last, Triangle (&out)[2],
+               QuadOutline& outline) noexcept {
+  if (firstParams.clip.Empty() || secondParams.clip.Empty()) return false;
+  const Vertex* corners[4] = {first[0], first[1], first[2], &last};
+  for (const Vertex* p : corners) {
+    // Also false for NaN.
+    if (!(std::fabs(p->x) <= kGuardBand && std::fabs(p->y) <= kGuardBand)) return false;
+    if (p->diffuse != last.diffuse || p->specular != last.specular) return false;
+  }
+
+  // The corners of each half in its own order, snapped once.
+  std::int64_t xs[4], ys[4];
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = SnapCoordinate(corners[i]->x);
+    ys[i] = SnapCoordinate(corners[i]->y);
+  }
+  auto cornerOf = [&](const Vertex* p) { return p == first[0] ? 0 : p == first[1] ? 1 : p == first[2] ? 2 : 3; };
+  const Vertex* const* halves[2] = {first, second};
+  const SetupParams* params[2] = {&firstParams, &secondParams};
+  int index[2][3];
+  SetupVertex sv[2][3];
+  std::int64_t area[2];
+  for (int h = 0; h < 2; ++h) {
+    for (int i = 0; i < 3; ++i) {
+      // A list repeats the shared corners: the same vertex as another.
+      const Vertex* p = halves[h][i];
+      int c = cornerOf(p);
+      if (c == 3 && p != &last) {
+        c = -1;
+        for (int k = 0; k < 4 && c < 0; ++k)
+          if (corners[k]->x == p->x && corners[k]->y == p->y && corners[k]->u == p->u && corners[k]->v == p->v)
+            c = k;
+        if (c < 0 || p->diffuse != last.diffuse || p->specular != last.specular) return false;
+      }
+      index[h][i] = c;
+      sv[h][i].x = xs[c];
+      sv[h][i].y = ys[c];
+    }
+    area[h] = (sv[h][1].x - sv[h][0].x) * (sv[h][2].y - sv[h][0].y) -
+              (sv[h][1].y - sv[h][0].y) * (sv[h][2].x - sv[h][0].x);
+    if (area[h] == 0 || Culled(double(area[h]), params[h]->cull)) return false;
+    if (!Outline({sv[h][0].x, sv[h][1].x, sv[h][2].x}, {sv[h][0].y, sv[h][1].y, sv[h][2].y}, area[h],
+                 params[h]->clip, out[h]))
+      return false;
+  }
+  // The second half must hold p3, and the first's corners p1 and p2.
+  bool hasLast = false, hasFirst = false;
+  for (int i = 0; i < 3; ++i) hasLast |= index[1][i] == 3, hasFirst |= index[1][i] == 0;
+  if (!hasLast || hasFirst) return false;
+  if (!OutlineQuad(out[0], out[1], xs, ys, outline)) return false;
+
+  for (int h = 0; h < 2; ++h)
+    for (int ch = 0; ch < 4; ++ch) {
+      out[h].diffuse[ch] = Plane{std::int64_t((last.diffuse >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
+      out[h].specular[ch] = Plane{std::int64_t((last.specular >> (8 * ch)) & 0xFF) << kColorShift, 0, 0};
+    }
+  for (int s = 0; s < firstParams.spaceCount; ++s) {
+    const TexSpace& space = firstParams.spaces[s];
+    std::int64_t units[2][4];
+    for (int i = 0; i < 4; ++i) {
+      units[0][i] = TexelUnits(corners[i]->u, space.width);
+      units[1][i] = TexelUnits(corners[i]->v, space.height);
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+      const int attr = 8 + 2 * s + axis;
+      const int size = axis == 0 ? space.width : space.height;
+      const TextureAddress mode = axis == 0 ? space.addressU : space.addressV;
+      const std::int64_t* t = units[axis];
+      std::int64_t shift[2];
+      bool bounded = true;
+      for (int h = 0; h < 2; ++h) {
+        shift[h] = PeriodShift(std::min({t[index[h][0]], t[index[h][1]], t[index[h][2]]}), size, mode);
+        for (int i = 0; i < 3; ++i) {
+          const std::int64_t shifted = t[index[h][i]] - shift[h];
+          bounded &= shifted > -kMaxTexelUnits && shifted < kMaxTexelUnits;
+          sv[h][i].attr[attr] = BoundTexel(t[index[h][i]], shift[h]);
+        }
+      }
+      Plane* planes[2] = {axis == 0 ? &out[0].u[s] : &out[0].v[s], axis == 0 ? &out[1].u[s] : &out[1].v[s]};
+      *planes[0] = MakePlane(sv[0], attr, kTexelShift, area[0]);
+      // The halves of an affine sprite lie on one plane: the second's is the
+      // first's, moved by the whole periods between their shifts.
+      if (!bounded || !OnPlane(sv[0], attr, area[0], xs[3], ys[3], t[3] - shift[0]) ||
+          !ShiftedPlane(*planes[0], shift[0] - shift[1], *planes[1]))
+        *planes[1] = MakePlane(sv[1], attr, kTexelShift, area[1]);
+    }
+    for (Triangle& t : out) t.minify[s] = Minifies(t.u[s], t.v[s]);
   }
   return true;
 }

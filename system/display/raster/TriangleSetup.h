@@ -93,6 +93,21 @@ struct SetupParams {
 void SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupParams& params,
                    std::vector<Triangle>& out);
 
+struct QuadOutline;
+
+// The triangles (p0, p1, p2) and (p1, p3, p2) of a sprite's quad, each
+// corner given as it is in `first` and `second` (in any order there) with
+// p3 as `last`, bit for bit as SetupTriangle makes them, and their outline
+// (see QuadOutline), with the work the halves share done once. Answers
+// false, with nothing to draw made, where that does not hold: the corners
+// differ in colour, lie outside the guard band, the quad is not strictly
+// convex, or either half would be culled, empty or degenerate;
+// SetupTriangle then decides. Only the planes of the first
+// params.spaceCount spaces are written.
+bool SetupQuad(const Vertex* const (&first)[3], const SetupParams& firstParams, const Vertex* const (&second)[3],
+               const SetupParams& secondParams, const Vertex& last, Triangle (&out)[2],
+               QuadOutline& outline) noexcept;
+
 // The triangle (topLeft, topRight, bottomLeft) of an upright rectangle,
 // bit for bit as SetupTriangle makes it, without its general arithmetic:
 // topLeft and topRight share y and v, topLeft and bottomLeft share x and

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "system/display/raster/Rasterizer.h"
 #include "system/display/raster/SpanKernels.h"
@@ -346,6 +347,83 @@ TEST_P(FastRasterizerTest, MonotoneSpritesMatchTheReferenceForEveryFactor) {
                                         << light << (inverse ? ", inverse blend" : "") << ", target format "
                                         << std::dec << int(format);
           }
+}
+
+// Quads whose corners sit where the outline of a quad and its two
+// triangles could disagree: on pixel centres and halfway between them (the
+// ends of the diagonal among them), turned by right angles and by 45
+// degrees (a level or upright diagonal), a 1/256 pixel off, and shapes that
+// are no convex quad (darts, three corners in a line, a bow tie). Each is
+// drawn as a strip and as a list, with the sprite states, tinted in one
+// colour (the halves joined) or in two, nudged at a corner beside the
+// diagonal or at an end of it.
+TEST_P(FastRasterizerTest, QuadCornersOnAndNearPixelCentresMatchTheReference) {
+  struct Shape {
+    const char* name;
+    float x[4], y[4];  // top-left, top-right, bottom-left, bottom-right of the texture
+  };
+  const Shape shapes[] = {
+      {"upright square", {4, 20, 4, 20}, {3, 3, 19, 19}},
+      {"square on half pixels", {4.5f, 20.5f, 4.5f, 20.5f}, {3.5f, 3.5f, 19.5f, 19.5f}},
+      {"quarter turn", {20, 20, 4, 4}, {3, 19, 3, 19}},
+      {"half turn", {20, 4, 20, 4}, {19, 19, 3, 3}},
+      {"diamond, level diagonal", {12, 22, 2, 12}, {2, 12, 12, 22}},
+      {"diamond, upright diagonal", {2, 12, 12, 22}, {12, 2, 22, 12}},
+      {"diamond on half pixels", {12.5f, 22.5f, 2.5f, 12.5f}, {2.5f, 12.5f, 12.5f, 22.5f}},
+      {"turned 30 degrees", {6, 19.856f, -2, 11.856f}, {3, 11, 16.856f, 24.856f}},
+      {"thin sliver", {3, 25, 4, 26}, {4, 6, 5, 7}},
+      {"one pixel", {7.5f, 8.5f, 7.5f, 8.5f}, {7.5f, 7.5f, 8.5f, 8.5f}},
+      {"dart", {3, 22, 9, 10}, {3, 5, 22, 8}},
+      {"arrowhead, dented at the diagonal", {3, 12, 12, 24}, {12, 15, 24, 12}},
+      {"three corners in a line", {3, 13, 3, 23}, {3, 3, 13, 23}},
+      {"bow tie", {3, 22, 22, 3}, {3, 3, 22, 22}},
+  };
+  const float nudges[] = {0.0f, 1.0f / 256, -1.0f / 256, 0.5f, 0.25f};
+  const Cull culls[] = {Cull::None, Cull::Clockwise};
+  for (const bool powerOfTwo : {true, false})
+    for (const TextureAddress mode : {TextureAddress::Wrap, TextureAddress::Clamp}) {
+      const int texSize = powerOfTwo ? 16 : 13;
+      TestSurface texture(texSize, texSize, PixelFormat::A8R8G8B8);
+      SceneMaker m(77 + texSize + int(mode));
+      for (int y = 0; y < texSize; ++y)
+        for (int x = 0; x < texSize; ++x) texture.Set(x, y, m.Colour());
+      RasterState state = SourceState(Block::Texture, texture.View());
+      for (int st = 0; st < 3; ++st) state.stages[st].addressU = state.stages[st].addressV = mode;
+      for (const Shape& shape : shapes)
+        for (const Cull cull : culls) {
+          // Each variant in a cell of its own, whole pixels apart.
+          constexpr int kCell = 28;
+          state.pixel.cull = cull;
+          FastAndReference targets(8 * kCell, int(std::size(nudges)) * kCell, PixelFormat::X8R8G8B8);
+          for (int y = 0; y < int(std::size(nudges)) * kCell; ++y)
+            for (int x = 0; x < 8 * kCell; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+          targets.Prepare(state, Whole(targets.Fast()));
+          for (int row = 0; row < int(std::size(nudges)); ++row)
+            for (int column = 0; column < 8; ++column) {
+              const bool list = column & 1, twoColours = column & 2, nudgeEnd = column & 4;
+              Quad q = SpriteQuad(0, 0, 1, 1, 0, 0, 1, 1, 0xC0FFD0A0u);
+              for (int i = 0; i < 4; ++i) {
+                // Off by the nudge: a corner beside the diagonal, or an end of it.
+                q.v[i].x = float(column * kCell) + shape.x[i] + (i == (nudgeEnd ? 1 : 0) ? nudges[row] : 0.0f);
+                q.v[i].y = float(row * kCell) + shape.y[i] + (i == (nudgeEnd ? 2 : 3) ? nudges[row] : 0.0f);
+              }
+              if (twoColours) q.v[3].diffuse = 0x80FF4020u;
+              std::vector<Vertex> v(q.v, q.v + 4);
+              Primitive type = Primitive::TriangleStrip;
+              if (list) {
+                type = Primitive::TriangleList;
+                v = {q.v[0], q.v[1], q.v[2], q.v[1], q.v[3], q.v[2]};
+              }
+              const auto [a, b] = targets.Draw(type, v.data(), v.size());
+              ASSERT_EQ(a, b);
+            }
+          const std::string what = std::string(shape.name) + (powerOfTwo ? ", 16x16" : ", 13x13") +
+                                   (mode == TextureAddress::Wrap ? " wrapped" : " clamped") +
+                                   (cull == Cull::None ? "" : ", culled clockwise");
+          EXPECT_TRUE(targets.Same()) << what;
+          EXPECT_TRUE(targets.TiledSame()) << what << ", in tiles";
+        }
+    }
 }
 
 // Every state the graphic device sets (its untextured default, a texture

@@ -2,7 +2,8 @@
 // for small triangles near the origin and for large and far ones; and the
 // rectangle setup against the general one: for upright rectangles of every
 // placement, size, orientation, texture range and address mode, both must
-// make the same triangle, bit for bit.
+// make the same triangle, bit for bit; and the quad setup likewise, for
+// turned sprites and quads whose halves map the texture differently.
 #include "system/display/raster/TriangleSetup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "system/display/raster/QuadOutline.h"
 
 namespace Orvane::System::Raster {
 namespace {
@@ -160,6 +163,96 @@ TEST(TriangleSetupTest, RectanglesSetUpAsTheirFirstTriangle) {
   // The table reached both answers often.
   EXPECT_GT(drawn, 2000);
   EXPECT_LT(drawn, 18000);
+}
+
+// Sprites turned about their centres and exact parallelograms, drawn as a
+// strip or as a list, in one colour or not, with the texture whole, in
+// part, repeated or far out, often whole periods apart between the halves
+// (each half shifts its coordinates by its own periods), and quads whose
+// last corner leaves the plane of the first three: wherever the quad setup
+// answers, its halves are those of the general setup, bit for bit.
+TEST(TriangleSetupTest, QuadsSetUpAsTheirTwoTriangles) {
+  std::mt19937 rng(91);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const TextureAddress modes[] = {TextureAddress::Wrap, TextureAddress::Mirror, TextureAddress::Clamp,
+                                  TextureAddress::Border};
+  const Cull culls[] = {Cull::None, Cull::Clockwise, Cull::CounterClockwise};
+  int quads = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    TexSpace spaces[3];
+    const int spaceCount = pick(0, 3);
+    for (int s = 0; s < spaceCount; ++s)
+      spaces[s] = TexSpace{pick(1, 300), pick(1, 300), modes[pick(0, 3)], modes[pick(0, 3)]};
+    SetupParams params;
+    params.clip = ClipRect{pick(0, 20), pick(0, 20), pick(20, 100), pick(20, 100)};
+    params.cull = culls[pick(0, 2)];
+    params.flatVertex = pick(0, 3) == 0 ? 0 : -1;
+    params.spaces = spaces;
+    params.spaceCount = spaceCount;
+
+    const float size = pick(0, 1) ? float(pick(1, 64)) : real(0.1f, 80.0f);
+    const float cx = pick(0, 9) == 0 ? real(-3e6f, 3e6f) : real(-20.0f, 120.0f), cy = real(-20.0f, 120.0f);
+    const float angle = pick(0, 7) == 0 ? float(pick(0, 7)) * 0.785398f : real(0.0f, 6.3f);
+    const float textureScale = pick(0, 5) == 0 ? 1000.0f : 3.0f;
+    float uL = 0, vT = 0, uR = 1, vB = 1;
+    if (pick(0, 1)) {
+      uL = real(-textureScale, textureScale), uR = real(-textureScale, textureScale);
+      vT = real(-textureScale, textureScale), vB = real(-textureScale, textureScale);
+    }
+    const std::uint32_t color = std::uint32_t(rng()), specular = std::uint32_t(rng());
+    Vertex corner[4] = {Corner(-size / 2, -size / 2, uL, vT, color, specular),
+                        Corner(size / 2, -size / 2, uR, vT, color, specular),
+                        Corner(-size / 2, size / 2, uL, vB, color, specular),
+                        Corner(size / 2, size / 2, uR, vB, color, specular)};
+    for (Vertex& c : corner) {
+      const float x = c.x, y = c.y;
+      c.x = cx + x * std::cos(angle) - y * std::sin(angle);
+      c.y = cy + x * std::sin(angle) + y * std::cos(angle);
+    }
+    if (pick(0, 1)) {
+      // An exact parallelogram, mapped by an exact affine map: the last
+      // corner lies on the first half's planes, and the halves' least
+      // coordinates often lie in different periods.
+      auto eighths = [&](int range) { return float(pick(-range, range)) / 8.0f; };
+      auto sixtyFourths = [&](int range) { return float(pick(-range, range)) / 64.0f; };
+      const float x0 = std::round(cx * 8) / 8, y0 = std::round(cy * 8) / 8;
+      const float ex1 = eighths(200), ey1 = eighths(200), ex2 = eighths(200), ey2 = eighths(200);
+      const float u0 = sixtyFourths(192), du1 = sixtyFourths(128), du2 = sixtyFourths(128);
+      const float v0 = sixtyFourths(192), dv1 = sixtyFourths(128), dv2 = sixtyFourths(128);
+      corner[0] = Corner(x0, y0, u0, v0, color, specular);
+      corner[1] = Corner(x0 + ex1, y0 + ey1, u0 + du1, v0 + dv1, color, specular);
+      corner[2] = Corner(x0 + ex2, y0 + ey2, u0 + du2, v0 + dv2, color, specular);
+      corner[3] = Corner(x0 + ex1 + ex2, y0 + ey1 + ey2, u0 + du1 + du2, v0 + dv1 + dv2, color, specular);
+    }
+    if (pick(0, 4) == 0) corner[3].u += real(-1.0f, 1.0f);
+    if (pick(0, 9) == 0) corner[pick(0, 3)].diffuse ^= 1;
+
+    const bool list = pick(0, 1);
+    // A list repeats the shared corners; a strip's second half runs the
+    // other way round, so its culling turns.
+    const Vertex copies[3] = {corner[1], corner[3], corner[2]};
+    const Vertex* first[3] = {&corner[0], &corner[1], &corner[2]};
+    const Vertex* second[3] = {&corner[1], &corner[2], &corner[3]};
+    if (list) second[0] = &copies[0], second[1] = &copies[1], second[2] = &copies[2];
+    SetupParams secondParams = params;
+    if (!list && params.cull != Cull::None)
+      secondParams.cull = params.cull == Cull::Clockwise ? Cull::CounterClockwise : Cull::Clockwise;
+
+    std::vector<Triangle> expected;
+    SetupTriangle(*first[0], *first[1], *first[2], params, expected);
+    SetupTriangle(*second[0], *second[1], *second[2], secondParams, expected);
+    Triangle made[2] = {};
+    QuadOutline outline;
+    if (!SetupQuad(first, params, second, secondParams, list ? copies[1] : corner[3], made, outline)) continue;
+    ++quads;
+    ASSERT_EQ(expected.size(), 2u) << "trial " << trial;
+    ASSERT_TRUE(made[0] == expected[0]) << "trial " << trial << ", first half";
+    ASSERT_TRUE(made[1] == expected[1]) << "trial " << trial << ", second half";
+  }
+  // The table reached both answers often.
+  EXPECT_GT(quads, 2000);
+  EXPECT_LT(quads, 18000);
 }
 
 }  // namespace
