@@ -28,7 +28,14 @@ DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept;
 // unknown types.
 bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept;
 
-Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept;
+// Inline: the device converts each draw's vertices straight into the
+// rasterizer's batch. Read field by field (volatile keeps the compiler from
+// pairing them): a game stores its vertices just before the call, and one
+// read spanning two fields stored apart waits for both stores to land.
+inline Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept {
+  const volatile D3DTLVERTEX& stored = v;
+  return {stored.sx, stored.sy, stored.color, stored.specular, stored.tu, stored.tv};
+}
 
 HRESULT ResultOf(Raster::DrawResult result) noexcept;
 
