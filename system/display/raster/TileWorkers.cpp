@@ -47,8 +47,9 @@ std::uint64_t TileWorkers::Post(Work& work, const int* tiles, std::size_t count)
   }
   // Waking costs a system call: only as many as wait and have a tile.
   const std::size_t wake = std::min(std::size_t(idle_), ready_.size() - readyHead_);
+  const bool everyone = wake == std::size_t(idle_);
   lock.unlock();
-  if (wake == std::size_t(idle_)) wake_.notify_all();
+  if (everyone) wake_.notify_all();
   else
     for (std::size_t i = 0; i < wake; ++i) wake_.notify_one();
   return batch;
