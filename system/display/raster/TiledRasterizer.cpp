@@ -13,6 +13,11 @@ namespace {
 // that the threads start soon after the frame does, enough that handing
 // over stays a small part of the work.
 constexpr std::size_t kBatchCommands = 4096;
+// Drawing alone, the calling thread gains nothing by starting early, and
+// the more each tile has to draw at a time, the longer it stays in the
+// cache: one thread draws a frame of sprites 1.1 to 1.4x as fast in
+// batches of this size as in the small ones.
+constexpr std::size_t kBatchCommandsAlone = 65536;
 // Batches being drawn while the next is recorded; one more waits for the
 // oldest. Recording faster than the threads draw gains nothing past this.
 constexpr std::size_t kBatchesInFlight = 16;
@@ -174,10 +179,10 @@ TiledRasterizer::TiledRasterizer(int threads, int tileShift)
 
 int TiledRasterizer::TileShift() const noexcept {
   if (givenShift_ > 0) return givenShift_;
-  // Each tile a sprite reaches sets it up once more: one thread takes tiles
-  // as large as keep its target in the cache, several take smaller ones,
-  // enough to share out evenly.
-  return threads_ == 1 ? 9 : 8;
+  // Each tile a sprite reaches sets it up once more: tiles as small as
+  // share out evenly, of 256 KiB at 32 bits a pixel (a quarter of a core's
+  // L2 cache), which suits one thread as well.
+  return 8;
 }
 
 TiledRasterizer::~TiledRasterizer() {
@@ -223,6 +228,10 @@ void TiledRasterizer::SetTarget(const PixelView& target, const ClipRect& viewpor
   setupChanged_ = checkStale_ = true;
 }
 
+std::size_t TiledRasterizer::BatchCommands() const noexcept {
+  return threads_ > 1 ? kBatchCommands : kBatchCommandsAlone;
+}
+
 bool TiledRasterizer::Pending() const noexcept {
   return (recording_ && !recording_->Empty()) || !inFlight_.empty();
 }
@@ -233,7 +242,7 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   if (!recording_) {
     if (spare_.empty()) {
       recording_ = std::make_unique<Batch>();
-      recording_->commands.reserve(kBatchCommands);
+      recording_->commands.reserve(BatchCommands());
     } else {
       recording_ = std::move(spare_.front());
       spare_.pop_front();
@@ -376,7 +385,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const std::size_t n = quad ? 6 : 3;
         Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n));
         i += n;
-        if (batch->commands.size() >= kBatchCommands && i + 2 < count) {
+        if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
           // next batch.
           const Vertex* rest = batch->vertices.data() + first + i;
@@ -397,7 +406,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
       if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count))) batch->vertexCount = first;
       break;
   }
-  if (batch->commands.size() >= kBatchCommands) Submit();
+  if (batch->commands.size() >= BatchCommands()) Submit();
   return DrawResult::Done;
 }
 
@@ -424,7 +433,7 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint3
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
   Bin(batch, Kind::Clear, Primitive::TriangleList, color, first, std::uint32_t(count), minX, minY, maxX, maxY);
-  if (batch.commands.size() >= kBatchCommands) Submit();
+  if (batch.commands.size() >= BatchCommands()) Submit();
 }
 
 void TiledRasterizer::Submit() {

@@ -113,6 +113,8 @@ class TiledRasterizer {
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;
+  // Commands that fill a batch.
+  std::size_t BatchCommands() const noexcept;
 
   int threads_ = 1;
   int givenShift_;

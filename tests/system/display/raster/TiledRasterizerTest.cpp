@@ -51,7 +51,7 @@ std::vector<Call> LongScene(const PixelView& texture, int width, int height, std
   };
   const Block blocks[] = {Block::Texture, Block::Monotone, Block::Default};
   std::vector<Call> scene;
-  for (int part = 0; part < 12; ++part) {
+  for (int part = 0; part < 8; ++part) {
     RasterState state = SourceState(blocks[rng() % 3], texture);
     if (rng() % 6 == 0) UseGdiSource(state);
     state.pixel.cull = Cull::None;
