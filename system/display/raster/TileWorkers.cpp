@@ -1,6 +1,5 @@
 #include "system/display/raster/TileWorkers.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace Orvane::System::Raster {
@@ -45,13 +44,11 @@ std::uint64_t TileWorkers::Post(Work& work, const int* tiles, std::size_t count)
     // A tile already queued, or held by a thread, is drawn on from there.
     if (!t.busy && t.queue.size() == 1) ready_.push_back(tiles[i]);
   }
-  // Waking costs a system call: only as many as wait and have a tile.
-  const std::size_t wake = std::min(std::size_t(idle_), ready_.size() - readyHead_);
-  const bool everyone = wake == std::size_t(idle_);
+  // Waking costs a system call: the caller wakes one worker, and each
+  // worker that finds more to do wakes the next (see DrawTile).
+  const bool wake = idle_ > 0 && AnyReady();
   lock.unlock();
-  if (everyone) wake_.notify_all();
-  else
-    for (std::size_t i = 0; i < wake; ++i) wake_.notify_one();
+  if (wake) wake_.notify_one();
   return batch;
 }
 
@@ -62,6 +59,7 @@ void TileWorkers::DrawTile(int slot, std::unique_lock<std::mutex>& lock) noexcep
     readyHead_ = 0;
   }
   tiles_[std::size_t(tile)].busy = true;
+  if (AnyReady() && idle_ > 0) wake_.notify_one();
   // The queue may grow (and tiles_ move) while the lock is let go.
   while (!tiles_[std::size_t(tile)].queue.empty()) {
     const Queued next = tiles_[std::size_t(tile)].queue.front();

@@ -33,14 +33,14 @@ constexpr std::size_t kVerticesAhead = 8;
 // How far ahead of its writes the recording thread claims batch memory.
 constexpr std::size_t kWriteAhead = 1024;
 
-bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
-  return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
-         a.v == b.v;
-}
-
 bool BeyondGuardBand(const Vertex& v) noexcept {
   return (std::isfinite(v.x) && std::fabs(v.x) > kGuardBand) ||
          (std::isfinite(v.y) && std::fabs(v.y) > kGuardBand);
+}
+
+bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
+  return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
+         a.v == b.v;
 }
 
 // std::floor and std::ceil to int, for values within int's range (the
@@ -55,6 +55,21 @@ int CeilToInt(double value) noexcept {
   return whole + (double(whole) < value);
 }
 
+// Asks for the cache line `ahead` bytes past `from`, about to be written,
+// to be taken from the cores that read it last. The address is worked out
+// as a number: it may lie past the memory in use, which a prefetch may
+// touch. The compiler's write hint is a read prefetch unless the whole
+// build targets newer processors; x86-64 processors without the
+// instruction treat it as no operation.
+inline void PrefetchForWrite(const void* from, std::size_t ahead) noexcept {
+  const auto* at = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(from) + ahead);
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*at));
+#else
+  __builtin_prefetch(at, 1);
+#endif
+}
+
 ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
   return ClipRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                   std::min(a.bottom, b.bottom)};
@@ -63,6 +78,31 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
 }  // namespace
 
 enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
+
+// The box around a draw's corners, and whether one lies beyond the guard
+// band, in one pass over its vertices.
+struct TiledRasterizer::Bounds {
+  float minX, minY, maxX, maxY;  // an empty box when no corner is a number
+  bool beyond;
+};
+
+TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Bounds b{inf, inf, -inf, -inf, false};
+  for (std::size_t i = 0; i < count; ++i) {
+    // Triangles with a corner that is no number draw nothing.
+    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) {
+      b.beyond = b.beyond || BeyondGuardBand(v[i]);
+      continue;
+    }
+    b.beyond = b.beyond || std::fabs(v[i].x) > kGuardBand || std::fabs(v[i].y) > kGuardBand;
+    b.minX = std::min(b.minX, v[i].x);
+    b.maxX = std::max(b.maxX, v[i].x);
+    b.minY = std::min(b.minY, v[i].y);
+    b.maxY = std::max(b.maxY, v[i].y);
+  }
+  return b;
+}
 
 // A thread's rasterizer and the settings it holds. Each is written by its
 // own thread alone, on a cache line of its own.
@@ -300,30 +340,22 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
   const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
   const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;
   const auto index = std::uint32_t(batch.commands.size());
-  __builtin_prefetch(batch.commands.data() + index + kWriteAhead / sizeof(Batch::Command), 1);
+  PrefetchForWrite(batch.commands.data() + index, kWriteAhead);
   batch.commands.push_back({first, count, std::uint16_t(batch.settings.size() - 1),
                             std::uint16_t(batch.destinations.size() - 1), kind, type, color});
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) {
       std::vector<std::uint32_t>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
       bin.push_back(index);
-      __builtin_prefetch(bin.data() + bin.size() + 16, 1);
+      PrefetchForWrite(bin.data() + bin.size(), 64);
     }
   return true;
 }
 
-bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count) {
-  const Vertex* v = batch.vertices.data() + first;
-  float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    // Triangles with a corner that is no number draw nothing.
-    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) continue;
-    minX = std::min(minX, v[i].x);
-    maxX = std::max(maxX, v[i].x);
-    minY = std::min(minY, v[i].y);
-    maxY = std::max(maxY, v[i].y);
-  }
-  return minX <= maxX && Bin(batch, Kind::Draw, type, 0, first, count, minX, minY, maxX, maxY);
+bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count,
+                             const Bounds& bounds) {
+  return bounds.minX <= bounds.maxX &&
+         Bin(batch, Kind::Draw, type, 0, first, count, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY);
 }
 
 DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
@@ -359,8 +391,8 @@ Vertex* TiledRasterizer::Open(Primitive type, std::size_t count, StageOpSet allo
   Vertex* into = batch->AddVertices(count);
   // The batch's memory was last read by other threads: asked back ahead
   // of the writes.
-  __builtin_prefetch(reinterpret_cast<const char*>(into) + kWriteAhead, 1);
-  __builtin_prefetch(reinterpret_cast<const char*>(into) + kWriteAhead + 64, 1);
+  PrefetchForWrite(into, kWriteAhead);
+  PrefetchForWrite(into, kWriteAhead + 64);
   return into;
 }
 
@@ -369,7 +401,9 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
   Batch* batch = recording_.get();
   std::size_t first = batch->vertexCount - count;
   const Vertex* v = batch->vertices.data() + first;
-  if (std::any_of(v, v + count, BeyondGuardBand)) {
+  // A strip or fan is one command: its box is found on the way.
+  const Bounds whole = type == Primitive::TriangleList ? Bounds{} : BoundsOf(v, count);
+  if (type == Primitive::TriangleList ? std::any_of(v, v + count, BeyondGuardBand) : whole.beyond) {
     // Cut down to the whole viewport, as drawing on one thread does.
     scratch_.assign(v, v + count);
     batch->vertexCount = first;
@@ -383,7 +417,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const Vertex* at = batch->vertices.data() + first + i;
         const bool quad = i + 5 < count && SameVertex(at[3], at[1]) && SameVertex(at[5], at[2]);
         const std::size_t n = quad ? 6 : 3;
-        Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n));
+        Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
         i += n;
         if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
@@ -403,7 +437,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
     default:
       // A quad strip, or strips and fans whose triangles depend on each
       // other's place: one command.
-      if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count))) batch->vertexCount = first;
+      if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count), whole)) batch->vertexCount = first;
       break;
   }
   if (batch->commands.size() >= BatchCommands()) Submit();

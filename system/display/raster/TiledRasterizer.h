@@ -84,6 +84,7 @@ class TiledRasterizer {
  private:
   struct Batch;
   struct Slot;
+  struct Bounds;
   enum class Kind : std::uint8_t;
 
   // Checks a draw of `count` vertices and answers room for them at the end
@@ -107,9 +108,10 @@ class TiledRasterizer {
   // bins of the tiles the box touches; false when it touches none.
   bool Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first, std::uint32_t count,
            double minX, double minY, double maxX, double maxY);
+  static Bounds BoundsOf(const Vertex* vertices, std::size_t count) noexcept;
   // Records one command drawing the batch's vertices [first, first + count)
-  // as `type`, bounded by those vertices; false when it touches no tile.
-  bool Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count);
+  // as `type`, within their bounds; false when it touches no tile.
+  bool Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count, const Bounds& bounds);
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;
