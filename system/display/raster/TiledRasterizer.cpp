@@ -33,11 +33,6 @@ constexpr std::size_t kVerticesAhead = 8;
 // How far ahead of its writes the recording thread claims batch memory.
 constexpr std::size_t kWriteAhead = 1024;
 
-bool BeyondGuardBand(const Vertex& v) noexcept {
-  return (std::isfinite(v.x) && std::fabs(v.x) > kGuardBand) ||
-         (std::isfinite(v.y) && std::fabs(v.y) > kGuardBand);
-}
-
 bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
   return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
          a.v == b.v;
@@ -79,28 +74,9 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
 
 enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
 
-// The box around a draw's corners, and whether one lies beyond the guard
-// band, in one pass over its vertices.
-struct TiledRasterizer::Bounds {
-  float minX, minY, maxX, maxY;  // an empty box when no corner is a number
-  bool beyond;
-};
-
 TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  Bounds b{inf, inf, -inf, -inf, false};
-  for (std::size_t i = 0; i < count; ++i) {
-    // Triangles with a corner that is no number draw nothing.
-    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) {
-      b.beyond = b.beyond || BeyondGuardBand(v[i]);
-      continue;
-    }
-    b.beyond = b.beyond || std::fabs(v[i].x) > kGuardBand || std::fabs(v[i].y) > kGuardBand;
-    b.minX = std::min(b.minX, v[i].x);
-    b.maxX = std::max(b.maxX, v[i].x);
-    b.minY = std::min(b.minY, v[i].y);
-    b.maxY = std::max(b.maxY, v[i].y);
-  }
+  Bounds b;
+  for (std::size_t i = 0; i < count; ++i) b.Add(v[i]);
   return b;
 }
 
@@ -396,14 +372,12 @@ Vertex* TiledRasterizer::Open(Primitive type, std::size_t count, StageOpSet allo
   return into;
 }
 
-DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet allowedOps) {
+DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet allowedOps, const Bounds& whole) {
   if (count > kBatchVertices) return front_.Draw(type, scratch_.data(), count, allowedOps);
   Batch* batch = recording_.get();
   std::size_t first = batch->vertexCount - count;
   const Vertex* v = batch->vertices.data() + first;
-  // A strip or fan is one command: its box is found on the way.
-  const Bounds whole = type == Primitive::TriangleList ? Bounds{} : BoundsOf(v, count);
-  if (type == Primitive::TriangleList ? std::any_of(v, v + count, BeyondGuardBand) : whole.beyond) {
+  if (whole.beyond) {
     // Cut down to the whole viewport, as drawing on one thread does.
     scratch_.assign(v, v + count);
     batch->vertexCount = first;

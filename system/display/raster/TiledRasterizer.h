@@ -19,8 +19,11 @@
 // The settings, target and viewport take effect for the draws after them,
 // as with Rasterizer; the memory behind the target and every texture must
 // stay valid and unchanged by others until Finish.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -64,8 +67,13 @@ class TiledRasterizer {
     DrawResult refused = DrawResult::Done;
     Vertex* into = Open(type, count, allowedOps, refused);
     if (!into) return refused;
-    for (std::size_t i = 0; i < count; ++i) into[i] = convert(vertices[i]);
-    return Close(type, count, allowedOps);
+    Bounds bounds;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Vertex vertex = convert(vertices[i]);
+      into[i] = vertex;
+      bounds.Add(vertex);
+    }
+    return Close(type, count, allowedOps, bounds);
   }
   // As Rasterizer::Clear, queued like a draw.
   void Clear(const ClipRect* rects, std::size_t count, std::uint32_t color);
@@ -84,15 +92,33 @@ class TiledRasterizer {
  private:
   struct Batch;
   struct Slot;
-  struct Bounds;
   enum class Kind : std::uint8_t;
+
+  // The box around corners that are numbers (empty while there is none),
+  // and whether one lies beyond the guard band.
+  struct Bounds {
+    float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    bool beyond = false;
+
+    void Add(const Vertex& v) noexcept {
+      const bool finiteX = std::isfinite(v.x), finiteY = std::isfinite(v.y);
+      beyond = beyond || (finiteX && std::fabs(v.x) > kGuardBand) || (finiteY && std::fabs(v.y) > kGuardBand);
+      // Triangles with a corner that is no number draw nothing.
+      if (!finiteX || !finiteY) return;
+      minX = std::min(minX, v.x);
+      maxX = std::max(maxX, v.x);
+      minY = std::min(minY, v.y);
+      maxY = std::max(maxY, v.y);
+    }
+  };
 
   // Checks a draw of `count` vertices and answers room for them at the end
   // of the batch, or null with what to answer when there is nothing to
   // record.
   Vertex* Open(Primitive type, std::size_t count, StageOpSet allowedOps, DrawResult& answer);
-  // Records the draw whose vertices Open gave room for, now filled in.
-  DrawResult Close(Primitive type, std::size_t count, StageOpSet allowedOps);
+  // Records the draw whose vertices Open gave room for, now filled in,
+  // within `bounds`.
+  DrawResult Close(Primitive type, std::size_t count, StageOpSet allowedOps, const Bounds& bounds);
   // The batch to record into, opened when needed, holding the settings and
   // the target in force.
   Batch& Ready();
