@@ -23,8 +23,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -134,6 +134,7 @@ class TiledRasterizer {
   // bins of the tiles the box touches; false when it touches none.
   bool Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first, std::uint32_t count,
            double minX, double minY, double maxX, double maxY);
+  // The bounds of a triangle or a quad of a list.
   static Bounds BoundsOf(const Vertex* vertices, std::size_t count) noexcept;
   // Records one command drawing the batch's vertices [first, first + count)
   // as `type`, within their bounds; false when it touches no tile.
@@ -158,6 +159,8 @@ class TiledRasterizer {
   std::unique_ptr<Batch> recording_;
   // Handed to the threads, the oldest first, each with its number there.
   std::deque<std::pair<std::unique_ptr<Batch>, std::uint64_t>> inFlight_;
+  // Drawn and emptied, reused the longest idle first: its memory is the
+  // likeliest to have left the threads' caches.
   std::deque<std::unique_ptr<Batch>> spare_;
   // Vertices of a draw cut short by a full batch, or drawn at once.
   std::vector<Vertex> scratch_;
