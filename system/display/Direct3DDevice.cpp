@@ -591,7 +591,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexType, L
           allowedOps_ = Translate::StageOpsOf(caps);
         }
         return Translate::ResultOf(raster_.DrawConverted(primitive, static_cast<const D3DTLVERTEX*>(vertices), count,
-                                                         allowedOps_, Translate::VertexOf));
+                                                         allowedOps_, Translate::ConvertVertex));
       });
 }
 

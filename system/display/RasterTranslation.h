@@ -29,12 +29,18 @@ DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept;
 bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept;
 
 // Inline: the device converts each draw's vertices straight into the
-// rasterizer's batch. Read field by field (volatile keeps the compiler from
-// pairing them): a game stores its vertices just before the call, and one
-// read spanning two fields stored apart waits for both stores to land.
-inline Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept {
+// rasterizer's batch. Field by field, read and written (volatile keeps the
+// compiler from pairing them): a game stores its vertices just before the
+// call, and a read spanning two fields stored apart waits for both stores
+// to land; so does a read of the result spanning two of these writes.
+inline void ConvertVertex(const D3DTLVERTEX& v, Raster::Vertex& out) noexcept {
   const volatile D3DTLVERTEX& stored = v;
-  return {stored.sx, stored.sy, stored.color, stored.specular, stored.tu, stored.tv};
+  out.x = stored.sx;
+  out.y = stored.sy;
+  out.diffuse = stored.color;
+  out.specular = stored.specular;
+  out.u = stored.tu;
+  out.v = stored.tv;
 }
 
 HRESULT ResultOf(Raster::DrawResult result) noexcept;

@@ -335,7 +335,7 @@ bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, 
 }
 
 DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
-  return DrawConverted(type, v, count, allowedOps, [](const Vertex& vertex) { return vertex; });
+  return DrawConverted(type, v, count, allowedOps, [](const Vertex& from, Vertex& to) { to = from; });
 }
 
 Vertex* TiledRasterizer::Open(Primitive type, std::size_t count, StageOpSet allowedOps, DrawResult& answer) {

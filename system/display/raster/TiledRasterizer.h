@@ -57,9 +57,9 @@ class TiledRasterizer {
   // As Rasterizer::Draw; the answer comes at once, the pixels by Finish.
   DrawResult Draw(Primitive type, const Vertex* vertices, std::size_t count,
                   StageOpSet allowedOps = ImplementedStageOps());
-  // As Draw, for vertices of another layout: `convert(vertices[i])` gives
-  // vertex i. They are converted straight into the batch, the one copy
-  // the draw makes.
+  // As Draw, for vertices of another layout: `convert(vertices[i], out)`
+  // sets vertex i. They are converted straight into the batch, the one
+  // copy the draw makes.
   template <class Source, class Convert>
   DrawResult DrawConverted(Primitive type, const Source* vertices, std::size_t count, StageOpSet allowedOps,
                            Convert convert) {
@@ -69,9 +69,8 @@ class TiledRasterizer {
     if (!into) return refused;
     Bounds bounds;
     for (std::size_t i = 0; i < count; ++i) {
-      const Vertex vertex = convert(vertices[i]);
-      into[i] = vertex;
-      bounds.Add(vertex);
+      convert(vertices[i], into[i]);
+      bounds.Add(into[i]);
     }
     return Close(type, count, allowedOps, bounds);
   }
