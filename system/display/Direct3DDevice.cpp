@@ -585,15 +585,13 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexType, L
           return type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP
                      ? DDERR_UNSUPPORTED
                      : D3DERR_INVALIDPRIMITIVETYPE;
-        const auto* given = static_cast<const D3DTLVERTEX*>(vertices);
-        vertices_.resize(count);
-        for (DWORD i = 0; i < count; ++i) vertices_[i] = Translate::VertexOf(given[i]);
         const DWORD caps = Direct3DCaps::TextureOpCaps();
         if (caps != allowedCaps_) {
           allowedCaps_ = caps;
           allowedOps_ = Translate::StageOpsOf(caps);
         }
-        return Translate::ResultOf(raster_.Draw(primitive, vertices_.data(), count, allowedOps_));
+        return Translate::ResultOf(raster_.DrawConverted(primitive, static_cast<const D3DTLVERTEX*>(vertices), count,
+                                                         allowedOps_, Translate::ConvertVertex));
       });
 }
 

@@ -97,8 +97,6 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7>, private IP
   Raster::RasterState settings_;
   bool settingsChanged_ = true;
   Raster::TiledRasterizer raster_;
-  // The vertices of the draw at hand, in the rasterizer's terms.
-  std::vector<Raster::Vertex> vertices_;
   // The texture operations the caps offer, as last translated.
   DWORD allowedCaps_ = 0;
   Raster::StageOpSet allowedOps_ = 0;

@@ -175,8 +175,6 @@ bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept {
   }
 }
 
-Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept { return {v.sx, v.sy, v.color, v.specular, v.tu, v.tv}; }
-
 HRESULT ResultOf(Raster::DrawResult result) noexcept {
   using Raster::DrawResult;
   switch (result) {

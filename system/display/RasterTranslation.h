@@ -28,7 +28,20 @@ DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept;
 // unknown types.
 bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept;
 
-Raster::Vertex VertexOf(const D3DTLVERTEX& v) noexcept;
+// Inline: the device converts each draw's vertices straight into the
+// rasterizer's batch. Field by field, read and written (volatile keeps the
+// compiler from pairing them): a game stores its vertices just before the
+// call, and a read spanning two fields stored apart waits for both stores
+// to land; so does a read of the result spanning two of these writes.
+inline void ConvertVertex(const D3DTLVERTEX& v, Raster::Vertex& out) noexcept {
+  const volatile D3DTLVERTEX& stored = v;
+  out.x = stored.sx;
+  out.y = stored.sy;
+  out.diffuse = stored.color;
+  out.specular = stored.specular;
+  out.u = stored.tu;
+  out.v = stored.tv;
+}
 
 HRESULT ResultOf(Raster::DrawResult result) noexcept;
 

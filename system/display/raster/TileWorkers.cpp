@@ -27,56 +27,86 @@ void TileWorkers::Stop() noexcept {
   threads_.clear();
 }
 
-void TileWorkers::Start(Work& work, int count) {
-  {
-    std::lock_guard lock(mutex_);
-    work_ = &work;
-    count_ = count;
-    next_ = 0;
-    ++generation_;
+std::uint64_t TileWorkers::Post(Work& work, const int* tiles, std::size_t count) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t batch = completed_ + remaining_.size();
+  if (count == 0) {
+    if (remaining_.empty()) ++completed_;
+    else remaining_.push_back(0);
+    return batch;
   }
-  if (count > 1) wake_.notify_all();
-  else if (count == 1) wake_.notify_one();
+  remaining_.push_back(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto tile = std::size_t(tiles[i]);
+    if (tile >= tiles_.size()) tiles_.resize(tile + 1);
+    Tile& t = tiles_[tile];
+    t.queue.push_back({&work, batch});
+    // A tile already queued, or held by a thread, is drawn on from there.
+    if (!t.busy && t.queue.size() == 1) ready_.push_back(tiles[i]);
+  }
+  // Waking costs a system call: the caller wakes one worker, and each
+  // worker that finds more to do wakes the next (see DrawTile).
+  const bool wake = idle_ > 0 && AnyReady();
+  lock.unlock();
+  if (wake) wake_.notify_one();
+  return batch;
 }
 
-void TileWorkers::Drain(int slot) noexcept {
-  std::unique_lock lock(mutex_);
-  while (next_ < count_) {
-    const int item = next_++;
-    ++running_;
-    Work* work = work_;
+void TileWorkers::DrawTile(int slot, std::unique_lock<std::mutex>& lock) noexcept {
+  const int tile = ready_[readyHead_++];
+  if (readyHead_ == ready_.size()) {
+    ready_.clear();
+    readyHead_ = 0;
+  }
+  tiles_[std::size_t(tile)].busy = true;
+  if (AnyReady() && idle_ > 0) wake_.notify_one();
+  // The queue may grow (and tiles_ move) while the lock is let go.
+  while (!tiles_[std::size_t(tile)].queue.empty()) {
+    const Queued next = tiles_[std::size_t(tile)].queue.front();
     lock.unlock();
     try {
-      work->Run(slot, item);
+      next.work->Run(slot, tile);
     } catch (...) {
       lock.lock();
       if (!failure_) failure_ = std::current_exception();
       lock.unlock();
     }
     lock.lock();
-    if (--running_ == 0 && next_ >= count_) done_.notify_all();
+    std::vector<Queued>& queue = tiles_[std::size_t(tile)].queue;
+    queue.erase(queue.begin());
+    if (--remaining_[std::size_t(next.batch - completed_)] == 0 && next.batch == completed_) {
+      while (!remaining_.empty() && remaining_.front() == 0) {
+        remaining_.pop_front();
+        ++completed_;
+      }
+      done_.notify_all();
+    }
   }
+  tiles_[std::size_t(tile)].busy = false;
 }
 
-void TileWorkers::Finish() {
-  Drain(0);
+bool TileWorkers::Done(std::uint64_t batch) {
+  std::lock_guard lock(mutex_);
+  return completed_ > batch;
+}
+
+void TileWorkers::Wait(std::uint64_t batch) {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return running_ == 0; });
-  work_ = nullptr;
-  count_ = next_ = 0;
+  while (completed_ <= batch) {
+    if (AnyReady()) DrawTile(0, lock);
+    else done_.wait(lock);
+  }
   if (std::exception_ptr failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
 }
 
 void TileWorkers::Serve(int slot) {
-  std::uint64_t seen = 0;
+  std::unique_lock lock(mutex_);
   for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && next_ < count_); });
-      if (stopping_) return;
-      seen = generation_;
-    }
-    Drain(slot);
+    ++idle_;
+    wake_.wait(lock, [&] { return stopping_ || AnyReady(); });
+    --idle_;
+    if (stopping_) return;
+    DrawTile(slot, lock);
   }
 }
 

@@ -9,20 +9,60 @@
 namespace Orvane::System::Raster {
 namespace {
 
-// A batch is drawn once it holds this many commands: enough to keep the
-// threads busy between two hand-overs, little enough to start them early.
-constexpr std::size_t kBatchCommands = 16384;
+// A batch is handed over once it holds this many commands: little enough
+// that the threads start soon after the frame does, enough that handing
+// over stays a small part of the work.
+constexpr std::size_t kBatchCommands = 4096;
+// Drawing alone, the calling thread gains nothing by starting early, and
+// the more each tile has to draw at a time, the longer it stays in the
+// cache: one thread draws a frame of sprites 1.1 to 1.4x as fast in
+// batches of this size as in the small ones.
+constexpr std::size_t kBatchCommandsAlone = 65536;
+// Batches being drawn while the next is recorded; one more waits for the
+// oldest. Recording faster than the threads draw gains nothing past this.
+constexpr std::size_t kBatchesInFlight = 16;
 // Settings kept in one batch (their indices are 16 bits).
 constexpr std::size_t kBatchStates = 1 << 16;
+// Vertices in one batch (their indices are 32 bits); a draw with more is
+// drawn at once.
+constexpr std::size_t kBatchVertices = std::size_t(1) << 20;
+// How far ahead of its drawing a tile's thread fetches commands and their
+// vertices.
+constexpr std::size_t kCommandsAhead = 16;
+constexpr std::size_t kVerticesAhead = 8;
+// How far ahead of its writes the recording thread claims batch memory.
+constexpr std::size_t kWriteAhead = 1024;
 
 bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
   return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
          a.v == b.v;
 }
 
-bool BeyondGuardBand(const Vertex& v) noexcept {
-  return (std::isfinite(v.x) && std::fabs(v.x) > kGuardBand) ||
-         (std::isfinite(v.y) && std::fabs(v.y) > kGuardBand);
+// std::floor and std::ceil to int, for values within int's range (the
+// library's own take longer without SSE 4.1).
+int FloorToInt(double value) noexcept {
+  const int whole = int(value);
+  return whole - (double(whole) > value);
+}
+
+int CeilToInt(double value) noexcept {
+  const int whole = int(value);
+  return whole + (double(whole) < value);
+}
+
+// Asks for the cache line `ahead` bytes past `from`, about to be written,
+// to be taken from the cores that read it last. The address is worked out
+// as a number: it may lie past the memory in use, which a prefetch may
+// touch. The compiler's write hint is a read prefetch unless the whole
+// build targets newer processors; x86-64 processors without the
+// instruction treat it as no operation.
+inline void PrefetchForWrite(const void* from, std::size_t ahead) noexcept {
+  const auto* at = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(from) + ahead);
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*at));
+#else
+  __builtin_prefetch(at, 1);
+#endif
 }
 
 ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
@@ -34,7 +74,22 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
 
 enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
 
-struct TiledRasterizer::Batch {
+TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
+  Bounds b;
+  for (std::size_t i = 0; i < count; ++i) b.Add(v[i]);
+  return b;
+}
+
+// A thread's rasterizer and the settings it holds. Each is written by its
+// own thread alone, on a cache line of its own.
+struct alignas(64) TiledRasterizer::Slot {
+  std::unique_ptr<Rasterizer> raster = std::make_unique<Rasterizer>();
+  // The batch and its settings that `raster` was last given.
+  std::uint64_t batch = 0;
+  int settings = -1;
+};
+
+struct TiledRasterizer::Batch final : TileWorkers::Work {
   struct Settings {
     RasterState state;
     StageOpSet ops;
@@ -44,7 +99,7 @@ struct TiledRasterizer::Batch {
     ClipRect viewport;
   };
   struct Command {
-    std::uint32_t first;  // vertex in the bin (draw) or rectangle of the batch (clear)
+    std::uint32_t first;  // vertex (draw) or rectangle (clear) of the batch
     std::uint32_t count;
     std::uint16_t settings;
     std::uint16_t destination;
@@ -52,75 +107,86 @@ struct TiledRasterizer::Batch {
     Primitive type;
     std::uint32_t color;
   };
-  // A tile's commands with their own copies of the vertices, read in order
-  // by the thread drawing the tile.
-  struct Bin {
-    std::vector<Command> commands;
-    std::vector<Vertex> vertices;
-  };
 
-  std::size_t commands = 0;
+  std::vector<Command> commands;
+  // The first vertexCount are in use; the store only grows, so that
+  // adding vertices writes nothing else.
+  std::vector<Vertex> vertices;
+  std::size_t vertexCount = 0;
   std::vector<ClipRect> rects;
   std::vector<Settings> settings;
   std::vector<Destination> destinations;
-  // Tiles in rows of `columns`.
+  // Tiles in rows of `columns`; each bin lists its tile's commands in order.
   int columns = 0, rows = 0;
-  std::vector<Bin> bins;
+  std::vector<std::vector<std::uint32_t>> bins;
   // The tiles with work, the busiest first.
   std::vector<int> order;
+  // Set when handed over: the batch's number among all batches (from 1),
+  // the tiles' size and the threads' slots.
+  std::uint64_t serial = 0;
+  int tileShift = 0;
+  std::vector<Slot>* slots = nullptr;
 
-  bool Empty() const noexcept { return commands == 0; }
+  bool Empty() const noexcept { return commands.empty(); }
   void Reset() noexcept {
-    commands = 0;
+    commands.clear();
+    vertexCount = 0;
     rects.clear();
     settings.clear();
     destinations.clear();
-    for (Bin& bin : bins) {
-      bin.commands.clear();
-      bin.vertices.clear();
-    }
+    for (std::vector<std::uint32_t>& bin : bins) bin.clear();
     order.clear();
   }
-};
 
-class TiledRasterizer::Replay final : public TileWorkers::Work {
- public:
-  Replay(const Batch& batch, std::vector<std::unique_ptr<Rasterizer>>& rasterizers, int tileShift)
-      : batch_(batch), rasterizers_(rasterizers), tileShift_(tileShift), slotSettings_(rasterizers.size(), -1) {}
+  // Room for `count` more vertices.
+  Vertex* AddVertices(std::size_t count) {
+    if (count > vertices.size() - vertexCount) vertices.resize(std::max(vertices.size() * 2, vertexCount + count));
+    Vertex* added = vertices.data() + vertexCount;
+    vertexCount += count;
+    return added;
+  }
 
-  void Run(int slot, int item) override {
-    const int tile = batch_.order[std::size_t(item)];
-    const int size = 1 << tileShift_;
-    const ClipRect area{(tile % batch_.columns) * size, (tile / batch_.columns) * size,
-                        (tile % batch_.columns + 1) * size, (tile / batch_.columns + 1) * size};
-    Rasterizer& raster = *rasterizers_[std::size_t(slot)];
-    const Batch::Bin& bin = batch_.bins[std::size_t(tile)];
-    int& settings = slotSettings_[std::size_t(slot)];
+  void Run(int slot, int tile) override {
+    const int size = 1 << tileShift;
+    const ClipRect area{(tile % columns) * size, (tile / columns) * size, (tile % columns + 1) * size,
+                        (tile / columns + 1) * size};
+    Slot& own = (*slots)[std::size_t(slot)];
+    Rasterizer& raster = *own.raster;
     int destination = -1;
-    for (const Batch::Command& c : bin.commands) {
-      if (c.settings != settings) {
-        settings = c.settings;
-        raster.SetState(batch_.settings[c.settings].state);
+    const std::vector<std::uint32_t>& bin = bins[std::size_t(tile)];
+    for (std::size_t i = 0; i < bin.size(); ++i) {
+      // The commands lie apart, in memory another core wrote: fetched
+      // ahead, the commands first and their vertices after.
+      if (i + kCommandsAhead < bin.size()) __builtin_prefetch(&commands[bin[i + kCommandsAhead]]);
+      if (i + kVerticesAhead < bin.size()) {
+        const Command& ahead = commands[bin[i + kVerticesAhead]];
+        if (ahead.kind == Kind::Draw) {
+          const char* from = reinterpret_cast<const char*>(vertices.data() + ahead.first);
+          const char* to = reinterpret_cast<const char*>(vertices.data() + ahead.first + ahead.count);
+          for (; from < to; from += 64) __builtin_prefetch(from);
+          __builtin_prefetch(to - 1);
+        }
+      }
+      const Command& c = commands[bin[i]];
+      if (own.batch != serial || own.settings != c.settings) {
+        // Settings set again would make the rasterizer choose its routines
+        // again: only when they differ from the ones it holds.
+        const RasterState& state = settings[c.settings].state;
+        if (std::memcmp(&raster.State(), &state, sizeof state) != 0) raster.SetState(state);
+        own.batch = serial;
+        own.settings = c.settings;
       }
       if (c.destination != destination) {
         destination = c.destination;
-        const Batch::Destination& d = batch_.destinations[c.destination];
+        const Destination& d = destinations[c.destination];
         raster.SetTarget(d.target, Intersect(d.viewport, area));
       }
       if (c.kind == Kind::Clear)
-        raster.Clear(batch_.rects.data() + c.first, c.count, c.color);
+        raster.Clear(rects.data() + c.first, c.count, c.color);
       else
-        raster.Draw(c.type, bin.vertices.data() + c.first, c.count, batch_.settings[c.settings].ops);
+        raster.Draw(c.type, vertices.data() + c.first, c.count, settings[c.settings].ops);
     }
   }
-
- private:
-  const Batch& batch_;
-  std::vector<std::unique_ptr<Rasterizer>>& rasterizers_;
-  int tileShift_;
-  // The settings each slot's rasterizer holds from its previous tile: set
-  // again, they would make it choose its routines again.
-  std::vector<int> slotSettings_;
 };
 
 TiledRasterizer::TiledRasterizer(int threads, int tileShift)
@@ -129,10 +195,10 @@ TiledRasterizer::TiledRasterizer(int threads, int tileShift)
 
 int TiledRasterizer::TileShift() const noexcept {
   if (givenShift_ > 0) return givenShift_;
-  // Each tile a sprite reaches sets it up once more: one thread takes tiles
-  // as large as keep its target in the cache, several take smaller ones,
-  // enough to share out evenly.
-  return threads_ == 1 ? 9 : 8;
+  // Each tile a sprite reaches sets it up once more: tiles as small as
+  // share out evenly, of 256 KiB at 32 bits a pixel (a quarter of a core's
+  // L2 cache), which suits one thread as well.
+  return 8;
 }
 
 TiledRasterizer::~TiledRasterizer() {
@@ -141,6 +207,10 @@ TiledRasterizer::~TiledRasterizer() {
     Finish();
   } catch (...) {
   }
+  // Should finishing have failed, the threads end before the batches they
+  // may still read.
+  workers_.reset();
+  Reclaim(true);
 }
 
 void TiledRasterizer::SetThreads(int threads) {
@@ -148,15 +218,18 @@ void TiledRasterizer::SetThreads(int threads) {
   if (threads == threads_) return;
   StopWorkers();
   threads_ = threads;
-  // Nothing is queued: the batch kept for reuse takes the new tiles as it
-  // is (its grid only ever grows).
+  // Nothing is queued: the batches kept for reuse take the new tiles as
+  // they are (their grids only ever grow).
   tileShift_ = TileShift();
 }
 
 void TiledRasterizer::StopWorkers() {
   struct End {
     TiledRasterizer& self;
-    ~End() { self.workers_.reset(); }
+    ~End() {
+      self.workers_.reset();
+      self.Reclaim(true);
+    }
   } end{*this};
   Finish();
 }
@@ -171,11 +244,25 @@ void TiledRasterizer::SetTarget(const PixelView& target, const ClipRect& viewpor
   setupChanged_ = checkStale_ = true;
 }
 
-bool TiledRasterizer::Pending() const noexcept { return (recording_ && !recording_->Empty()) || inFlight_; }
+std::size_t TiledRasterizer::BatchCommands() const noexcept {
+  return threads_ > 1 ? kBatchCommands : kBatchCommandsAlone;
+}
+
+bool TiledRasterizer::Pending() const noexcept {
+  return (recording_ && !recording_->Empty()) || !inFlight_.empty();
+}
 
 TiledRasterizer::Batch& TiledRasterizer::Ready() {
+  // Nothing to look at until the settings or the target change.
+  if (recording_ && !setupChanged_) return *recording_;
   if (!recording_) {
-    recording_ = spare_ ? std::move(spare_) : std::make_unique<Batch>();
+    if (spare_.empty()) {
+      recording_ = std::make_unique<Batch>();
+      recording_->commands.reserve(BatchCommands());
+    } else {
+      recording_ = std::move(spare_.front());
+      spare_.pop_front();
+    }
     setupChanged_ = true;
   }
   Batch& batch = *recording_;
@@ -211,89 +298,123 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   return batch;
 }
 
-void TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, const Vertex* v,
-                          std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX,
-                          double maxY) {
+bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first,
+                          std::uint32_t count, double minX, double minY, double maxX, double maxY) {
   // A pixel is covered only if its centre lies within the corners snapped
-  // to 1/256 pixel, so within 1/512 of the corners themselves.
+  // to 1/256 pixel, so within 1/512 of the corners themselves. Held near
+  // the viewport first, whole pixels fit an int.
   constexpr double slack = 1.0 / 256;
   const ClipRect& clip = front_.Clip();
-  const double x0 = std::max(double(clip.left), std::ceil(minX - slack));
-  const double x1 = std::min(double(clip.right - 1), std::floor(maxX + slack));
-  const double y0 = std::max(double(clip.top), std::ceil(minY - slack));
-  const double y1 = std::min(double(clip.bottom - 1), std::floor(maxY + slack));
-  if (!(x0 <= x1 && y0 <= y1)) return;
-  const int tx0 = int(x0) >> tileShift_, tx1 = int(x1) >> tileShift_;
-  const int ty0 = int(y0) >> tileShift_, ty1 = int(y1) >> tileShift_;
-  const auto settings = std::uint16_t(batch.settings.size() - 1);
-  const auto destination = std::uint16_t(batch.destinations.size() - 1);
+  const auto near = [](double value, int low, int high) {
+    return std::clamp(value, double(low) - 1, double(high) + 1);
+  };
+  const int x0 = std::max(clip.left, CeilToInt(near(minX - slack, clip.left, clip.right)));
+  const int x1 = std::min(clip.right - 1, FloorToInt(near(maxX + slack, clip.left, clip.right)));
+  const int y0 = std::max(clip.top, CeilToInt(near(minY - slack, clip.top, clip.bottom)));
+  const int y1 = std::min(clip.bottom - 1, FloorToInt(near(maxY + slack, clip.top, clip.bottom)));
+  if (!(x0 <= x1 && y0 <= y1)) return false;
+  const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
+  const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;
+  const auto index = std::uint32_t(batch.commands.size());
+  PrefetchForWrite(batch.commands.data() + index, kWriteAhead);
+  batch.commands.push_back({first, count, std::uint16_t(batch.settings.size() - 1),
+                            std::uint16_t(batch.destinations.size() - 1), kind, type, color});
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) {
-      Batch::Bin& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
-      if (v) {
-        first = std::uint32_t(bin.vertices.size());
-        bin.vertices.insert(bin.vertices.end(), v, v + count);
-      }
-      bin.commands.push_back({first, count, settings, destination, kind, type, color});
+      std::vector<std::uint32_t>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
+      bin.push_back(index);
+      PrefetchForWrite(bin.data() + bin.size(), 64);
     }
-  ++batch.commands;
+  return true;
 }
 
-void TiledRasterizer::Record(Batch& batch, Primitive type, const Vertex* v, std::size_t count) {
-  double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  for (std::size_t i = 0; i < count; ++i) {
-    // Triangles with a corner that is no number draw nothing.
-    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) continue;
-    minX = std::min(minX, double(v[i].x));
-    maxX = std::max(maxX, double(v[i].x));
-    minY = std::min(minY, double(v[i].y));
-    maxY = std::max(maxY, double(v[i].y));
-  }
-  if (!(minX <= maxX)) return;
-  Bin(batch, Kind::Draw, type, 0, v, 0, std::uint32_t(count), minX, minY, maxX, maxY);
+bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count,
+                             const Bounds& bounds) {
+  return bounds.minX <= bounds.maxX &&
+         Bin(batch, Kind::Draw, type, 0, first, count, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY);
 }
 
 DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
-  if (count > 0 && !v) return DrawResult::NoVertices;
+  return DrawConverted(type, v, count, allowedOps, [](const Vertex& from, Vertex& to) { to = from; });
+}
+
+Vertex* TiledRasterizer::Open(Primitive type, std::size_t count, StageOpSet allowedOps, DrawResult& answer) {
   // Without vertices the rasterizer answers for the settings; the answer
   // holds until they change.
   if (checkStale_ || allowedOps != checkedOps_) {
-    checked_ = front_.Draw(type, v, 0, allowedOps);
+    checked_ = front_.Draw(type, nullptr, 0, allowedOps);
     checkedOps_ = allowedOps;
     checkStale_ = false;
   }
-  if (checked_ != DrawResult::Done) return checked_;
-  if (!front_.Target().bits || front_.Clip().Empty() || count < 3) return DrawResult::Done;
-  if (std::any_of(v, v + count, BeyondGuardBand)) {
-    // Cut down to the whole viewport, as drawing on one thread does.
-    Finish();
-    return front_.Draw(type, v, count, allowedOps);
-  }
+  answer = checked_;
+  if (checked_ != DrawResult::Done) return nullptr;
+  if (!front_.Target().bits || front_.Clip().Empty() || count < 3) return nullptr;
   if (allowedOps != ops_) {
     ops_ = allowedOps;
     setupChanged_ = true;
   }
-  Batch* into = &Ready();
+  Batch* batch = &Ready();
+  if (count > kBatchVertices - batch->vertexCount) {
+    if (count > kBatchVertices) {
+      // Too many for any batch: drawn at once, from scratch_ (see Close).
+      Finish();
+      scratch_.resize(count);
+      return scratch_.data();
+    }
+    Submit();
+    batch = &Ready();
+  }
+  Vertex* into = batch->AddVertices(count);
+  // The batch's memory was last read by other threads: asked back ahead
+  // of the writes.
+  PrefetchForWrite(into, kWriteAhead);
+  PrefetchForWrite(into, kWriteAhead + 64);
+  return into;
+}
+
+DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet allowedOps, const Bounds& whole) {
+  if (count > kBatchVertices) return front_.Draw(type, scratch_.data(), count, allowedOps);
+  Batch* batch = recording_.get();
+  std::size_t first = batch->vertexCount - count;
+  const Vertex* v = batch->vertices.data() + first;
+  if (whole.beyond) {
+    // Cut down to the whole viewport, as drawing on one thread does.
+    scratch_.assign(v, v + count);
+    batch->vertexCount = first;
+    Finish();
+    return front_.Draw(type, scratch_.data(), count, allowedOps);
+  }
   switch (type) {
     case Primitive::TriangleList:
       // Quads sharing a diagonal stay together, as the rasterizer pairs them.
       for (std::size_t i = 0; i + 2 < count;) {
-        const bool quad = i + 5 < count && SameVertex(v[i + 3], v[i + 1]) && SameVertex(v[i + 5], v[i + 2]);
-        Record(*into, type, v + i, quad ? 6 : 3);
-        i += quad ? 6 : 3;
-        if (into->commands >= kBatchCommands) {
+        const Vertex* at = batch->vertices.data() + first + i;
+        const bool quad = i + 5 < count && SameVertex(at[3], at[1]) && SameVertex(at[5], at[2]);
+        const std::size_t n = quad ? 6 : 3;
+        Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
+        i += n;
+        if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
+          // A long list is handed over in parts; the rest goes on in the
+          // next batch.
+          const Vertex* rest = batch->vertices.data() + first + i;
+          scratch_.assign(rest, rest + (count - i));
+          batch->vertexCount = first + i;
           Submit();
-          into = &Ready();
+          batch = &Ready();
+          first = batch->vertexCount;
+          std::copy(scratch_.begin(), scratch_.end(), batch->AddVertices(scratch_.size()));
+          count -= i;
+          i = 0;
         }
       }
       break;
     default:
       // A quad strip, or strips and fans whose triangles depend on each
       // other's place: one command.
-      Record(*into, type, v, count);
-      if (into->commands >= kBatchCommands) Submit();
+      if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count), whole)) batch->vertexCount = first;
       break;
   }
+  if (batch->commands.size() >= BatchCommands()) Submit();
   return DrawResult::Done;
 }
 
@@ -319,18 +440,27 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint3
   const auto first = std::uint32_t(batch.rects.size());
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
-  Bin(batch, Kind::Clear, Primitive::TriangleList, color, nullptr, first, std::uint32_t(count), minX, minY, maxX, maxY);
-  if (batch.commands >= kBatchCommands) Submit();
+  Bin(batch, Kind::Clear, Primitive::TriangleList, color, first, std::uint32_t(count), minX, minY, maxX, maxY);
+  if (batch.commands.size() >= BatchCommands()) Submit();
 }
 
 void TiledRasterizer::Submit() {
-  if (!recording_ || recording_->Empty()) return;
-  Settle();
+  if (!recording_) return;
+  if (recording_->Empty()) {
+    // Vertices of draws that touched no tile.
+    recording_->Reset();
+    setupChanged_ = true;
+    return;
+  }
+  if (inFlight_.size() >= kBatchesInFlight) {
+    workers_->Wait(inFlight_.front().second);
+    Reclaim(false);
+  }
   std::unique_ptr<Batch> batch = std::move(recording_);
   for (int tile = 0; tile < int(batch->bins.size()); ++tile)
-    if (!batch->bins[std::size_t(tile)].commands.empty()) batch->order.push_back(tile);
+    if (!batch->bins[std::size_t(tile)].empty()) batch->order.push_back(tile);
   std::stable_sort(batch->order.begin(), batch->order.end(), [&](int a, int b) {
-    return batch->bins[std::size_t(a)].commands.size() > batch->bins[std::size_t(b)].commands.size();
+    return batch->bins[std::size_t(a)].size() > batch->bins[std::size_t(b)].size();
   });
   if (threads_ > 1 && !workers_) {
     try {
@@ -339,32 +469,55 @@ void TiledRasterizer::Submit() {
       // No threads to be had: the calling thread draws alone.
     }
   }
-  const int slots = workers_ ? workers_->Threads() : 1;
-  while (int(rasterizers_.size()) < slots) rasterizers_.push_back(std::make_unique<Rasterizer>());
-  replay_ = std::make_unique<Replay>(*batch, rasterizers_, tileShift_);
-  inFlight_ = std::move(batch);
+  const std::size_t slots = workers_ ? std::size_t(workers_->Threads()) : 1;
+  // Only while no batch is drawn: the threads read the slots.
+  if (slots_.size() < slots) slots_.resize(slots);
+  batch->serial = ++batchSerial_;
+  batch->tileShift = tileShift_;
+  batch->slots = &slots_;
   if (workers_) {
-    workers_->Start(*replay_, int(inFlight_->order.size()));
+    const std::uint64_t number = workers_->Post(*batch, batch->order.data(), batch->order.size());
+    inFlight_.emplace_back(std::move(batch), number);
+    Reclaim(false);
     return;
   }
-  Settle();
+  // One thread: the tiles in turn; a tile that fails leaves the others to
+  // be drawn, and its failure is the answer.
+  struct Recycle {
+    TiledRasterizer& self;
+    std::unique_ptr<Batch>& batch;
+    ~Recycle() {
+      batch->Reset();
+      self.spare_.push_back(std::move(batch));
+    }
+  } recycle{*this, batch};
+  std::exception_ptr failure;
+  for (const int tile : batch->order) {
+    try {
+      batch->Run(0, tile);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TiledRasterizer::Reclaim(bool all) {
+  while (!inFlight_.empty() && (all || !workers_ || workers_->Done(inFlight_.front().second))) {
+    std::unique_ptr<Batch> batch = std::move(inFlight_.front().first);
+    inFlight_.pop_front();
+    batch->Reset();
+    spare_.push_back(std::move(batch));
+  }
 }
 
 void TiledRasterizer::Settle() {
-  if (!inFlight_) return;
+  if (inFlight_.empty()) return;
   struct Recycle {
     TiledRasterizer& self;
-    ~Recycle() {
-      self.inFlight_->Reset();
-      self.spare_ = std::move(self.inFlight_);
-      self.replay_.reset();
-    }
+    ~Recycle() { self.Reclaim(true); }
   } recycle{*this};
-  if (workers_) {
-    workers_->Finish();
-    return;
-  }
-  for (int item = 0; item < int(inFlight_->order.size()); ++item) replay_->Run(0, item);
+  workers_->Wait(inFlight_.back().second);
 }
 
 void TiledRasterizer::Finish() {

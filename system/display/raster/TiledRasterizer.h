@@ -1,13 +1,15 @@
 #pragma once
-// Draws a frame tile by tile, on several threads. Draw calls are recorded
-// (vertices copied) and each primitive goes into the bins of the screen
-// tiles its bounds touch; a full batch, or Finish, rasterizes the tiles,
-// each on one thread through a Rasterizer of that thread clipped to the
-// tile. A tile's target pixels stay in the cache while its primitives are
-// drawn, and the pixels are those of drawing everything in order on one
-// thread: within a tile the primitives keep their order, tiles do not
-// overlap, and a clipped draw changes no pixel it keeps (planes and edges
-// are evaluated at absolute pixel positions).
+// Draws a frame tile by tile, on several threads. Each draw call is
+// recorded once (its vertices copied into the batch) and its index goes
+// into the bins of the screen tiles its bounds touch. A full batch is handed
+// to the threads at once and drawn while the next one is recorded; Finish
+// draws what is left. Each tile is drawn by one thread at a time through a
+// Rasterizer of that thread clipped to the tile. A tile's target pixels stay
+// in the cache while its primitives are drawn, and the pixels are those of
+// drawing everything in order on one thread: within a tile the primitives
+// keep their order (batch after batch), tiles do not overlap, and a clipped
+// draw changes no pixel it keeps (planes and edges are evaluated at
+// absolute pixel positions).
 //
 // With one thread no worker is started: the calling thread rasterizes the
 // tiles itself. Primitives reaching beyond the guard band are cut to the
@@ -17,9 +19,14 @@
 // The settings, target and viewport take effect for the draws after them,
 // as with Rasterizer; the memory behind the target and every texture must
 // stay valid and unchanged by others until Finish.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "system/display/raster/Rasterizer.h"
@@ -50,6 +57,23 @@ class TiledRasterizer {
   // As Rasterizer::Draw; the answer comes at once, the pixels by Finish.
   DrawResult Draw(Primitive type, const Vertex* vertices, std::size_t count,
                   StageOpSet allowedOps = ImplementedStageOps());
+  // As Draw, for vertices of another layout: `convert(vertices[i], out)`
+  // sets vertex i. They are converted straight into the batch, the one
+  // copy the draw makes.
+  template <class Source, class Convert>
+  DrawResult DrawConverted(Primitive type, const Source* vertices, std::size_t count, StageOpSet allowedOps,
+                           Convert convert) {
+    if (count > 0 && !vertices) return DrawResult::NoVertices;
+    DrawResult refused = DrawResult::Done;
+    Vertex* into = Open(type, count, allowedOps, refused);
+    if (!into) return refused;
+    Bounds bounds;
+    for (std::size_t i = 0; i < count; ++i) {
+      convert(vertices[i], into[i]);
+      bounds.Add(into[i]);
+    }
+    return Close(type, count, allowedOps, bounds);
+  }
   // As Rasterizer::Clear, queued like a draw.
   void Clear(const ClipRect* rects, std::size_t count, std::uint32_t color);
 
@@ -66,26 +90,59 @@ class TiledRasterizer {
 
  private:
   struct Batch;
-  class Replay;
+  struct Slot;
   enum class Kind : std::uint8_t;
 
+  // The box around corners that are numbers (empty while there is none),
+  // and whether one lies beyond the guard band.
+  struct Bounds {
+    float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    bool beyond = false;
+
+    void Add(const Vertex& v) noexcept {
+      const bool finiteX = std::isfinite(v.x), finiteY = std::isfinite(v.y);
+      beyond = beyond || (finiteX && std::fabs(v.x) > kGuardBand) || (finiteY && std::fabs(v.y) > kGuardBand);
+      // Triangles with a corner that is no number draw nothing.
+      if (!finiteX || !finiteY) return;
+      minX = std::min(minX, v.x);
+      maxX = std::max(maxX, v.x);
+      minY = std::min(minY, v.y);
+      maxY = std::max(maxY, v.y);
+    }
+  };
+
+  // Checks a draw of `count` vertices and answers room for them at the end
+  // of the batch, or null with what to answer when there is nothing to
+  // record.
+  Vertex* Open(Primitive type, std::size_t count, StageOpSet allowedOps, DrawResult& answer);
+  // Records the draw whose vertices Open gave room for, now filled in,
+  // within `bounds`.
+  DrawResult Close(Primitive type, std::size_t count, StageOpSet allowedOps, const Bounds& bounds);
   // The batch to record into, opened when needed, holding the settings and
   // the target in force.
   Batch& Ready();
-  // Hands the current batch to the threads (waiting for the one before).
+  // Hands the current batch to the threads; waits only when too many are
+  // still being drawn.
   void Submit();
-  // Waits for the batch in flight.
+  // Waits for every batch handed over, and takes them back.
   void Settle();
-  // Puts a command into the bins of the tiles its bounds touch, with a copy
-  // of its vertices (or, for none, `first` as it is).
-  void Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, const Vertex* vertices,
-           std::uint32_t first, std::uint32_t count, double minX, double minY, double maxX, double maxY);
-  // Records one command drawing vertices[0, count) as `type`, bounded by
-  // those vertices.
-  void Record(Batch& batch, Primitive type, const Vertex* vertices, std::size_t count);
+  // Takes back the batches drawn, the oldest first; all of them with `all`
+  // (drawn, or with no thread left to draw them).
+  void Reclaim(bool all);
+  // Records one command bounded by the box given, and puts it into the
+  // bins of the tiles the box touches; false when it touches none.
+  bool Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first, std::uint32_t count,
+           double minX, double minY, double maxX, double maxY);
+  // The bounds of a triangle or a quad of a list.
+  static Bounds BoundsOf(const Vertex* vertices, std::size_t count) noexcept;
+  // Records one command drawing the batch's vertices [first, first + count)
+  // as `type`, within their bounds; false when it touches no tile.
+  bool Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count, const Bounds& bounds);
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;
+  // Commands that fill a batch.
+  std::size_t BatchCommands() const noexcept;
 
   int threads_ = 1;
   int givenShift_;
@@ -99,12 +156,17 @@ class TiledRasterizer {
   StageOpSet checkedOps_ = 0;
   bool checkStale_ = true;
   std::unique_ptr<Batch> recording_;
-  std::unique_ptr<Batch> inFlight_;
-  std::unique_ptr<Batch> spare_;
+  // Handed to the threads, the oldest first, each with its number there.
+  std::deque<std::pair<std::unique_ptr<Batch>, std::uint64_t>> inFlight_;
+  // Drawn and emptied, reused the longest idle first: its memory is the
+  // likeliest to have left the threads' caches.
+  std::deque<std::unique_ptr<Batch>> spare_;
+  // Vertices of a draw cut short by a full batch, or drawn at once.
+  std::vector<Vertex> scratch_;
+  std::uint64_t batchSerial_ = 0;
   std::unique_ptr<TileWorkers> workers_;
-  // One per thread slot.
-  std::vector<std::unique_ptr<Rasterizer>> rasterizers_;
-  std::unique_ptr<Replay> replay_;
+  // One per thread.
+  std::vector<Slot> slots_;
 };
 
 }  // namespace Orvane::System::Raster
