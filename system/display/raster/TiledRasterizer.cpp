@@ -76,7 +76,7 @@ enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
 
 TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
   Bounds b;
-  for (std::size_t i = 0; i < count; ++i) b.Add(v[i]);
+  for (std::size_t i = 0; i < count; ++i) b = b.With(v[i]);
   return b;
 }
 
@@ -319,12 +319,18 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
   PrefetchForWrite(batch.commands.data() + index, kWriteAhead);
   batch.commands.push_back({first, count, std::uint16_t(batch.settings.size() - 1),
                             std::uint16_t(batch.destinations.size() - 1), kind, type, color});
+  const auto add = [&](int tx, int ty) {
+    std::vector<std::uint32_t>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
+    bin.push_back(index);
+    PrefetchForWrite(bin.data() + bin.size(), 64);
+  };
+  // Most sprites lie within one tile.
+  if (tx0 == tx1 && ty0 == ty1) {
+    add(tx0, ty0);
+    return true;
+  }
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) {
-      std::vector<std::uint32_t>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
-      bin.push_back(index);
-      PrefetchForWrite(bin.data() + bin.size(), 64);
-    }
+    for (int tx = tx0; tx <= tx1; ++tx) add(tx, ty);
   return true;
 }
 

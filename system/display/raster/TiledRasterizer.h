@@ -67,11 +67,14 @@ class TiledRasterizer {
     DrawResult refused = DrawResult::Done;
     Vertex* into = Open(type, count, allowedOps, refused);
     if (!into) return refused;
-    Bounds bounds;
+    // Gathered in a local copy, kept in registers: Close takes the bounds
+    // by reference, which would otherwise keep them in memory throughout.
+    Bounds gathered;
     for (std::size_t i = 0; i < count; ++i) {
       convert(vertices[i], into[i]);
-      bounds.Add(into[i]);
+      gathered = gathered.With(into[i]);
     }
+    const Bounds bounds = gathered;
     return Close(type, count, allowedOps, bounds);
   }
   // As Rasterizer::Clear, queued like a draw.
@@ -99,15 +102,18 @@ class TiledRasterizer {
     float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
     bool beyond = false;
 
-    void Add(const Vertex& v) noexcept {
+    // These bounds grown to take in `v`.
+    Bounds With(const Vertex& v) const noexcept {
       const bool finiteX = std::isfinite(v.x), finiteY = std::isfinite(v.y);
-      beyond = beyond || (finiteX && std::fabs(v.x) > kGuardBand) || (finiteY && std::fabs(v.y) > kGuardBand);
+      Bounds grown = *this;
+      grown.beyond = beyond || (finiteX && std::fabs(v.x) > kGuardBand) || (finiteY && std::fabs(v.y) > kGuardBand);
       // Triangles with a corner that is no number draw nothing.
-      if (!finiteX || !finiteY) return;
-      minX = std::min(minX, v.x);
-      maxX = std::max(maxX, v.x);
-      minY = std::min(minY, v.y);
-      maxY = std::max(maxY, v.y);
+      if (!finiteX || !finiteY) return grown;
+      grown.minX = std::min(minX, v.x);
+      grown.maxX = std::max(maxX, v.x);
+      grown.minY = std::min(minY, v.y);
+      grown.maxY = std::max(maxY, v.y);
+      return grown;
     }
   };
 
