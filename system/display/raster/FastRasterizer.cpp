@@ -199,9 +199,15 @@ class TexelBounds {
 // Rows for one gathering routine, handed over a batch at a time.
 class FastRasterizer::GatherRows {
  public:
-  GatherRows(GatherKernel kernel, const TexelSource& source, const TexelSteps& steps, const SpanParams& params) noexcept
-      : kernel_(kernel), source_(source), steps_(steps), params_(params) {}
+  GatherRows(GatherKernel kernel, const TexelSource& source, const TexelSteps& steps, const SpanParams& params,
+             const PixelView& target) noexcept
+      : kernel_(kernel), source_(source), steps_(steps), params_(params), pixelBytes_(BytesPerPixel(target.format)) {}
+  // The routine runs once a batch is queued, so the target rows asked for
+  // here arrive while the rest are walked: a sprite's rows are far apart in
+  // the target and miss the caches, which the routine would wait for.
   void Add(const GatherRow& row) noexcept {
+    __builtin_prefetch(row.dst, 1);
+    __builtin_prefetch(row.dst + std::ptrdiff_t(row.n - 1) * pixelBytes_, 1);
     rows_[count_++] = row;
     if (count_ == kBatch) Flush();
   }
@@ -216,6 +222,7 @@ class FastRasterizer::GatherRows {
   const TexelSource& source_;
   TexelSteps steps_;
   const SpanParams& params_;
+  int pixelBytes_;
   GatherRow rows_[kBatch];
   int count_ = 0;
 };
@@ -447,7 +454,7 @@ void FastRasterizer::KernelSpan(const Job& job, int y, int x0, int x1) const noe
     job.kernel(At(*job.target, x0, y), 0, texels, 0, n, 1, job.params);
     return;
   }
-  GatherRows rows(job.gather, source_, Steps(t, t), job.params);
+  GatherRows rows(job.gather, source_, Steps(t, t), job.params, *job.target);
   if (Queue(rows, *job.target, t, t, y, x0, x1 + 1, x1)) {
     rows.Flush();
     return;
@@ -507,7 +514,7 @@ void FastRasterizer::DrawRectangle(const Triangle& t, int x0, int y0, int x1, in
 void FastRasterizer::DrawTriangle(const Triangle& t, const PixelView& target) noexcept {
   const Job job = Begin(t, target);
   RowWalker walker(t);
-  GatherRows rows(job.gather, source_, job.gather ? Steps(t, t) : TexelSteps{}, job.params);
+  GatherRows rows(job.gather, source_, job.gather ? Steps(t, t) : TexelSteps{}, job.params, target);
   for (int y = t.minY; y <= t.maxY; ++y) {
     const auto [x0, x1] = walker.Next();
     if (x0 > x1 || (job.gather && Queue(rows, *job.target, t, t, y, x0, x1 + 1, x1))) continue;
@@ -523,8 +530,8 @@ void FastRasterizer::DrawPair(const Triangle& first, const Triangle& second, con
   const bool joinable = a.kernel && a.kernel == b.kernel && std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
   const bool gathered = joinable && a.gather;
   // Rows with the first triangle on the left, and with the second.
-  GatherRows firstLeft(a.gather, source_, gathered ? Steps(first, second) : TexelSteps{}, a.params);
-  GatherRows secondLeft(a.gather, source_, gathered ? Steps(second, first) : TexelSteps{}, a.params);
+  GatherRows firstLeft(a.gather, source_, gathered ? Steps(first, second) : TexelSteps{}, a.params, target);
+  GatherRows secondLeft(a.gather, source_, gathered ? Steps(second, first) : TexelSteps{}, a.params, target);
   RowWalker walkerA(first), walkerB(second);
   const int top = std::min(first.minY, second.minY), bottom = std::max(first.maxY, second.maxY);
   for (int y = top; y <= bottom; ++y) {
@@ -583,7 +590,7 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
   const int space = spaces_.of[textureStage_];
   PlaneRows lu(l.u[space], outline.minY), lv(l.v[space], outline.minY);
   PlaneRows ru(r.u[space], outline.minY), rv(r.v[space], outline.minY);
-  GatherRows rows(a.gather, source_, Steps(l, r), a.params);
+  GatherRows rows(a.gather, source_, Steps(l, r), a.params, target);
   // Without wrapping by mask, each part of a row must address inside the
   // texture; near the origin its planes' exact values step in 64 bits.
   const PixelView& tex = state_->stages[textureStage_].texture;

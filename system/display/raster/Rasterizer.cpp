@@ -16,8 +16,8 @@ bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
 
 std::int64_t CeilPixel(float coordinate) noexcept {
   const std::int64_t units = SnapCoordinate(coordinate);
-  constexpr std::int64_t unit = 1 << kSubPixelBits;
-  return units >= 0 ? (units + unit - 1) / unit : -((-units) / unit);
+  constexpr std::int64_t kUnit = 1 << kSubPixelBits;
+  return units >= 0 ? (units + kUnit - 1) / kUnit : -((-units) / kUnit);
 }
 
 }  // namespace

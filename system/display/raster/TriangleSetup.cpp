@@ -161,13 +161,13 @@ void BoundTexels(SetupVertex (&v)[3], int attr, int size, TextureAddress mode) n
 // the bounds.
 bool Outline(const std::int64_t (&xs)[3], const std::int64_t (&ys)[3], std::int64_t area, const ClipRect& clip,
              Triangle& t) noexcept {
-  constexpr std::int64_t unit = 1 << kSubPixelBits;
+  constexpr std::int64_t kUnit = 1 << kSubPixelBits;
   const std::int64_t minXs = std::min({xs[0], xs[1], xs[2]}), maxXs = std::max({xs[0], xs[1], xs[2]});
   const std::int64_t minYs = std::min({ys[0], ys[1], ys[2]}), maxYs = std::max({ys[0], ys[1], ys[2]});
-  t.minX = int(std::max<std::int64_t>(clip.left, FloorDiv(minXs + unit - 1, unit)));
-  t.maxX = int(std::min<std::int64_t>(clip.right - 1, FloorDiv(maxXs, unit)));
-  t.minY = int(std::max<std::int64_t>(clip.top, FloorDiv(minYs + unit - 1, unit)));
-  t.maxY = int(std::min<std::int64_t>(clip.bottom - 1, FloorDiv(maxYs, unit)));
+  t.minX = int(std::max<std::int64_t>(clip.left, FloorDiv(minXs + kUnit - 1, kUnit)));
+  t.maxX = int(std::min<std::int64_t>(clip.right - 1, FloorDiv(maxXs, kUnit)));
+  t.minY = int(std::max<std::int64_t>(clip.top, FloorDiv(minYs + kUnit - 1, kUnit)));
+  t.maxY = int(std::min<std::int64_t>(clip.bottom - 1, FloorDiv(maxYs, kUnit)));
   if (t.minX > t.maxX || t.minY > t.maxY) return false;
 
   // Edges run clockwise on the screen, so the inside is where all are >= 0.
@@ -176,7 +176,7 @@ bool Outline(const std::int64_t (&xs)[3], const std::int64_t (&ys)[3], std::int6
     const int a = order[i], b = order[(i + 1) % 3];
     const std::int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    t.edges[i] = Edge{-dy * unit, dx * unit, dy * xs[a] - dx * ys[a] - (topLeft ? 0 : 1)};
+    t.edges[i] = Edge{-dy * kUnit, dx * kUnit, dy * xs[a] - dx * ys[a] - (topLeft ? 0 : 1)};
   }
   return true;
 }
