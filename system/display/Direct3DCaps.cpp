@@ -45,8 +45,8 @@ D3DPRIMCAPS TriangleCaps() noexcept {
 }  // namespace
 
 DWORD Direct3DCaps::TextureOpCaps() noexcept {
-  static const DWORD implemented = RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps());
-  return implemented & ~Withheld().load();
+  static const DWORD kImplemented = RasterTranslation::TextureOpCapsOf(Raster::ImplementedStageOps());
+  return kImplemented & ~Withheld().load();
 }
 
 void Direct3DCaps::WithholdTextureOps(DWORD ops) { Withheld().fetch_or(ops); }

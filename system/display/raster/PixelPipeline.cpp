@@ -118,13 +118,13 @@ const std::uint8_t* PixelAt(const PixelView& view, int x, int y) noexcept {
 }  // namespace
 
 StageOpSet ImplementedStageOps() noexcept {
-  static const StageOpSet ops = [] {
+  static const StageOpSet kOps = [] {
     StageOpSet set = 0;
     for (int op = 0; op < kStageOpCount; ++op)
       if (Implemented(StageOp(op))) set |= OpBit(StageOp(op));
     return set;
   }();
-  return ops;
+  return kOps;
 }
 
 DrawResult CheckState(const RasterState& state, StageOpSet allowedOps) noexcept {

@@ -31,11 +31,11 @@ int Default() noexcept {
 
 int RasterThreads() noexcept {
   if (const int n = chosen.load(std::memory_order_relaxed); n > 0) return n;
-  static const int configured = [] {
+  static const int kConfigured = [] {
     const int n = FromEnvironment();
     return n > 0 ? n : Default();
   }();
-  return configured;
+  return kConfigured;
 }
 
 void SetRasterThreads(int threads) noexcept {

@@ -303,15 +303,15 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
   // A pixel is covered only if its centre lies within the corners snapped
   // to 1/256 pixel, so within 1/512 of the corners themselves. Held near
   // the viewport first, whole pixels fit an int.
-  constexpr double slack = 1.0 / 256;
+  constexpr double kSlack = 1.0 / 256;
   const ClipRect& clip = front_.Clip();
   const auto near = [](double value, int low, int high) {
     return std::clamp(value, double(low) - 1, double(high) + 1);
   };
-  const int x0 = std::max(clip.left, CeilToInt(near(minX - slack, clip.left, clip.right)));
-  const int x1 = std::min(clip.right - 1, FloorToInt(near(maxX + slack, clip.left, clip.right)));
-  const int y0 = std::max(clip.top, CeilToInt(near(minY - slack, clip.top, clip.bottom)));
-  const int y1 = std::min(clip.bottom - 1, FloorToInt(near(maxY + slack, clip.top, clip.bottom)));
+  const int x0 = std::max(clip.left, CeilToInt(near(minX - kSlack, clip.left, clip.right)));
+  const int x1 = std::min(clip.right - 1, FloorToInt(near(maxX + kSlack, clip.left, clip.right)));
+  const int y0 = std::max(clip.top, CeilToInt(near(minY - kSlack, clip.top, clip.bottom)));
+  const int y1 = std::min(clip.bottom - 1, FloorToInt(near(maxY + kSlack, clip.top, clip.bottom)));
   if (!(x0 <= x1 && y0 <= y1)) return false;
   const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
   const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;

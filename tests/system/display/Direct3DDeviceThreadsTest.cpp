@@ -27,23 +27,23 @@ class Direct3DDeviceThreadsTest : public DisplayFixture {
   void SetUp() override {
     DisplayFixture::SetUp();
     SetRasterThreads(4);
-    ASSERT_EQ(System::Display::CreateDirect3D(ddraw.Get(), IID_IDirect3D7, d3d.putVoid()), S_OK);
-    target = Create(PlainDesc(kWidth, kHeight));
-    texture = Create(TextureDesc(16, 16));
-    ForEachPixel(texture.Get(), [](int x, int y, std::uint32_t& p) { p = Pattern(x, y); });
-    device = MakeDevice(target.Get());
+    ASSERT_EQ(System::Display::CreateDirect3D(ddraw_.Get(), IID_IDirect3D7, d3d_.putVoid()), S_OK);
+    target_ = Create(PlainDesc(kWidth, kHeight));
+    texture_ = Create(TextureDesc(16, 16));
+    ForEachPixel(texture_.Get(), [](int x, int y, std::uint32_t& p) { p = Pattern(x, y); });
+    device_ = MakeDevice(target_.Get());
   }
   void TearDown() override { SetRasterThreads(0); }
 
   ComPtr<IDirect3DDevice7> MakeDevice(IDirectDrawSurface7* onto) {
     ComPtr<IDirect3DDevice7> d;
-    EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, onto, d.put()), D3D_OK);
+    EXPECT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, onto, d.put()), D3D_OK);
     // The texture as it is, blended over the target by its alpha.
     if (d) {
       d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
       d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
       d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-      d->SetTexture(0, texture.Get());
+      d->SetTexture(0, texture_.Get());
     }
     return d;
   }
@@ -58,7 +58,7 @@ class Direct3DDeviceThreadsTest : public DisplayFixture {
     ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, q, 4, 0), D3D_OK);
   }
 
-  void ClearTo(D3DCOLOR colour) { ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 0, 0), D3D_OK); }
+  void ClearTo(D3DCOLOR colour) { ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 0, 0), D3D_OK); }
 
   std::vector<std::uint32_t> Pixels(IDirectDrawSurface7* surface) {
     std::vector<std::uint32_t> pixels;
@@ -66,48 +66,48 @@ class Direct3DDeviceThreadsTest : public DisplayFixture {
     return pixels;
   }
 
-  ComPtr<IDirect3D7> d3d;
-  ComPtr<IDirectDrawSurface7> target, texture;
-  ComPtr<IDirect3DDevice7> device;
+  ComPtr<IDirect3D7> d3d_;
+  ComPtr<IDirectDrawSurface7> target_, texture_;
+  ComPtr<IDirect3DDevice7> device_;
 };
 
 TEST_F(Direct3DDeviceThreadsTest, LocksBlitsAndDeviceContextsOfTheTargetSeeTheDrawsQueuedBefore) {
   // Sprites on tiles far apart; each way of reaching the pixels mid-scene.
   enum class Access { Lock, GetDC, BltFrom, BltFastFrom, BltOnto };
   for (const Access access : {Access::Lock, Access::GetDC, Access::BltFrom, Access::BltFastFrom, Access::BltOnto}) {
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
     ClearTo(0xFF000080);
-    Sprite(device.Get(), 5, 7);
-    Sprite(device.Get(), 270, 170);
+    Sprite(device_.Get(), 5, 7);
+    Sprite(device_.Get(), 270, 170);
     // Drawing still queued: the target reports a draw in flight.
-    EXPECT_EQ(target->GetBltStatus(DDGBS_ISBLTDONE), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(target_->GetBltStatus(DDGBS_ISBLTDONE), DDERR_WASSTILLDRAWING);
     ComPtr<IDirectDrawSurface7> copy = Create(PlainDesc(kWidth, kHeight));
     switch (access) {
       case Access::Lock: {
         DDSURFACEDESC2 desc{};
         desc.dwSize = 124;
         // Even without waiting, the queued draws are done first.
-        ASSERT_EQ(target->Lock(nullptr, &desc, DDLOCK_DONOTWAIT, nullptr), DD_OK);
+        ASSERT_EQ(target_->Lock(nullptr, &desc, DDLOCK_DONOTWAIT, nullptr), DD_OK);
         auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(static_cast<std::uint8_t*>(desc.lpSurface) + y * desc.lPitch); };
         EXPECT_EQ(row(7 + 3)[5 + 2], Pattern(2, 3));
         EXPECT_EQ(row(170 + 15)[270 + 15], Pattern(15, 15));
         EXPECT_EQ(row(100)[100], 0xFF000080u);
-        ASSERT_EQ(target->Unlock(nullptr), DD_OK);
+        ASSERT_EQ(target_->Unlock(nullptr), DD_OK);
         break;
       }
       case Access::GetDC: {
         HDC dc = nullptr;
-        ASSERT_EQ(target->GetDC(&dc), DD_OK);
+        ASSERT_EQ(target_->GetDC(&dc), DD_OK);
         const auto* bits = static_cast<const std::uint8_t*>(dc->bits);
         EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(bits + 10 * dc->pitch)[7], Pattern(2, 3));
-        ASSERT_EQ(target->ReleaseDC(dc), DD_OK);
+        ASSERT_EQ(target_->ReleaseDC(dc), DD_OK);
         break;
       }
       case Access::BltFrom:
-        ASSERT_EQ(copy->Blt(nullptr, target.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
+        ASSERT_EQ(copy->Blt(nullptr, target_.Get(), nullptr, DDBLT_DONOTWAIT, nullptr), DD_OK);
         break;
       case Access::BltFastFrom:
-        ASSERT_EQ(copy->BltFast(0, 0, target.Get(), nullptr, DDBLTFAST_DONOTWAIT), DD_OK);
+        ASSERT_EQ(copy->BltFast(0, 0, target_.Get(), nullptr, DDBLTFAST_DONOTWAIT), DD_OK);
         break;
       case Access::BltOnto: {
         // A fill blitted onto the target lands over the draws queued before
@@ -116,38 +116,38 @@ TEST_F(Direct3DDeviceThreadsTest, LocksBlitsAndDeviceContextsOfTheTargetSeeTheDr
         fx.dwSize = DDBLTFX_SIZE;
         fx.dwFillColor = 0xFF00FF00u;
         RECT area{0, 0, 150, 100};
-        ASSERT_EQ(target->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_DONOTWAIT, &fx), DD_OK);
-        Sprite(device.Get(), 20, 7);
+        ASSERT_EQ(target_->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_DONOTWAIT, &fx), DD_OK);
+        Sprite(device_.Get(), 20, 7);
         break;
       }
     }
-    ASSERT_EQ(device->EndScene(), D3D_OK);
-    EXPECT_EQ(target->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(target_->GetBltStatus(DDGBS_ISBLTDONE), DD_OK);
     if (access == Access::BltFrom || access == Access::BltFastFrom) {
       EXPECT_EQ(PixelAt(copy.Get(), 7, 10), Pattern(2, 3));
       EXPECT_EQ(PixelAt(copy.Get(), 285, 185), Pattern(15, 15));
     }
     if (access == Access::BltOnto) {
-      EXPECT_EQ(PixelAt(target.Get(), 7, 10), 0xFF00FF00u);
-      EXPECT_EQ(PixelAt(target.Get(), 22, 10), Pattern(2, 3));
-      EXPECT_EQ(PixelAt(target.Get(), 285, 185), Pattern(15, 15));
+      EXPECT_EQ(PixelAt(target_.Get(), 7, 10), 0xFF00FF00u);
+      EXPECT_EQ(PixelAt(target_.Get(), 22, 10), Pattern(2, 3));
+      EXPECT_EQ(PixelAt(target_.Get(), 285, 185), Pattern(15, 15));
     }
   }
 }
 
 TEST_F(Direct3DDeviceThreadsTest, TexturesChangedAfterADrawLeaveThatDrawAsItWas) {
-  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
   ClearTo(0xFF000000);
-  Sprite(device.Get(), 130, 60);
+  Sprite(device_.Get(), 130, 60);
   // Overwriting the texture, or unbinding and dropping it, comes after the
   // draw that read it.
-  ForEachPixel(texture.Get(), [](int, int, std::uint32_t& p) { p = 0xFFFFFFFFu; });
-  Sprite(device.Get(), 200, 60);
-  ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
-  texture.Reset();
-  ASSERT_EQ(device->EndScene(), D3D_OK);
-  EXPECT_EQ(PixelAt(target.Get(), 130 + 4, 60 + 9), Pattern(4, 9));
-  EXPECT_EQ(PixelAt(target.Get(), 200 + 4, 60 + 9), 0xFFFFFFFFu);
+  ForEachPixel(texture_.Get(), [](int, int, std::uint32_t& p) { p = 0xFFFFFFFFu; });
+  Sprite(device_.Get(), 200, 60);
+  ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+  texture_.Reset();
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  EXPECT_EQ(PixelAt(target_.Get(), 130 + 4, 60 + 9), Pattern(4, 9));
+  EXPECT_EQ(PixelAt(target_.Get(), 200 + 4, 60 + 9), 0xFFFFFFFFu);
 }
 
 TEST_F(Direct3DDeviceThreadsTest, EveryThreadCountDrawsTheSamePixels) {
@@ -158,15 +158,15 @@ TEST_F(Direct3DDeviceThreadsTest, EveryThreadCountDrawsTheSamePixels) {
     SetRasterThreads(threads);
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> x(-20, kWidth), y(-20, kHeight), angle(0, 6.3f);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
     ClearTo(0xFF102030);
     for (int i = 0; i < 30000; ++i) {
       const bool turned = i % 3 == 0;
       const float px = turned ? x(rng) : std::floor(x(rng)), py = turned ? y(rng) : std::floor(y(rng));
-      Sprite(device.Get(), px, py, turned ? angle(rng) : 0, std::uint32_t(rng()) | 0x40000000u);
+      Sprite(device_.Get(), px, py, turned ? angle(rng) : 0, std::uint32_t(rng()) | 0x40000000u);
       if (i == 20000) {
         D3DRECT r{40, 30, 260, 150};
-        ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00u, 0, 0), D3D_OK);
+        ASSERT_EQ(device_->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00u, 0, 0), D3D_OK);
       }
     }
     // One call of more quads than a batch holds, as a sprite batch draws them.
@@ -177,9 +177,9 @@ TEST_F(Direct3DDeviceThreadsTest, EveryThreadCountDrawsTheSamePixels) {
                                 {px, py + 16, 0, 1, 0x80FFFFFF, 0, 0, 1}, {px + 16, py + 16, 0, 1, 0x80FFFFFF, 0, 1, 1}};
       list.insert(list.end(), {c[0], c[1], c[2], c[1], c[3], c[2]});
     }
-    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list.data(), DWORD(list.size()), 0), D3D_OK);
-    ASSERT_EQ(device->EndScene(), D3D_OK);
-    const auto pixels = Pixels(target.Get());
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list.data(), DWORD(list.size()), 0), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    const auto pixels = Pixels(target_.Get());
     if (first.empty())
       first = pixels;
     else
@@ -196,13 +196,13 @@ std::size_t Entries(const char* directory) {
 TEST_F(Direct3DDeviceThreadsTest, DevicesMadeAndReleasedAgainLeaveNoThreadOrDescriptor) {
   SetRasterThreads(8);
   auto frame = [&] {
-    ComPtr<IDirect3DDevice7> d = MakeDevice(target.Get());
+    ComPtr<IDirect3DDevice7> d = MakeDevice(target_.Get());
     ASSERT_TRUE(d);
     ASSERT_EQ(d->BeginScene(), D3D_OK);
     for (int i = 0; i < 200; ++i) Sprite(d.Get(), float(i % kWidth), float(i % kHeight));
     // Released in the middle of a scene with draws queued.
   };
-  device.Reset();
+  device_.Reset();
   frame();
   const std::size_t threads = Entries("/proc/self/task"), descriptors = Entries("/proc/self/fd");
   for (int i = 0; i < 40; ++i) frame();

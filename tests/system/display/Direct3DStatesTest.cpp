@@ -55,14 +55,14 @@ class Direct3DStatesTest : public DisplayFixture {
  protected:
   void SetUp() override {
     DisplayFixture::SetUp();
-    ASSERT_EQ(System::Display::CreateDirect3D(ddraw.Get(), IID_IDirect3D7, d3d.putVoid()), S_OK);
-    target = Create(ArgbDesc(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 4, 4));
-    ASSERT_TRUE(target);
+    ASSERT_EQ(System::Display::CreateDirect3D(ddraw_.Get(), IID_IDirect3D7, d3d_.putVoid()), S_OK);
+    target_ = Create(ArgbDesc(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 4, 4));
+    ASSERT_TRUE(target_);
     for (int s = 0; s < 2; ++s) {
-      textures[s] = Create(ArgbDesc(DDSCAPS_TEXTURE, 1, 1));
-      ASSERT_TRUE(textures[s]);
+      textures_[s] = Create(ArgbDesc(DDSCAPS_TEXTURE, 1, 1));
+      ASSERT_TRUE(textures_[s]);
       const std::uint32_t texel = s == 0 ? kTexel0 : kTexel1;
-      ForEachPixel(textures[s].Get(), [&](int, int, std::uint32_t& p) { p = texel; });
+      ForEachPixel(textures_[s].Get(), [&](int, int, std::uint32_t& p) { p = texel; });
     }
   }
 
@@ -90,24 +90,24 @@ class Direct3DStatesTest : public DisplayFixture {
   // The pixel the device draws with the case's settings.
   std::uint32_t ThroughTheDevice(const Case& c) {
     ComPtr<IDirect3DDevice7> device;
-    EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target.Get(), device.put()), D3D_OK);
+    EXPECT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_.Get(), device.put()), D3D_OK);
     if (!device) return 0;
-    EXPECT_EQ(device->SetTexture(0, textures[0].Get()), D3D_OK);
-    EXPECT_EQ(device->SetTexture(1, textures[1].Get()), D3D_OK);
+    EXPECT_EQ(device->SetTexture(0, textures_[0].Get()), D3D_OK);
+    EXPECT_EQ(device->SetTexture(1, textures_[1].Get()), D3D_OK);
     EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, kFactor), D3D_OK);
     EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), D3D_OK);
     for (const StageSet& s : SceneStages()) EXPECT_EQ(device->SetTextureStageState(s.stage, s.state, s.value), D3D_OK);
     for (const RenderSet& r : c.render) EXPECT_EQ(device->SetRenderState(r.state, r.value), D3D_OK) << c.name;
     for (const StageSet& s : c.stages)
       EXPECT_EQ(device->SetTextureStageState(s.stage, s.state, s.value), D3D_OK) << c.name;
-    ForEachPixel(target.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
+    ForEachPixel(target_.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
     D3DTLVERTEX quad[4] = {{0, 0, 0, 1, kDiffuse, kSpecular, 0, 0}, {4, 0, 0, 1, kDiffuse, kSpecular, 1, 0},
                            {0, 4, 0, 1, kDiffuse, kSpecular, 0, 1}, {4, 4, 0, 1, kDiffuse, kSpecular, 1, 1}};
     EXPECT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK) << c.name;
     EXPECT_EQ(device->EndScene(), D3D_OK);
     std::uint32_t pixel = 0;
-    ForEachPixel(target.Get(), [&](int x, int y, std::uint32_t& p) {
+    ForEachPixel(target_.Get(), [&](int x, int y, std::uint32_t& p) {
       if (x == 1 && y == 1) pixel = p;
     });
     return pixel;
@@ -144,9 +144,9 @@ class Direct3DStatesTest : public DisplayFixture {
     }
   }
 
-  ComPtr<IDirect3D7> d3d;
-  ComPtr<IDirectDrawSurface7> target;
-  ComPtr<IDirectDrawSurface7> textures[2];
+  ComPtr<IDirect3D7> d3d_;
+  ComPtr<IDirectDrawSurface7> target_;
+  ComPtr<IDirectDrawSurface7> textures_[2];
 };
 
 TEST_F(Direct3DStatesTest, EachBlendFactorWeighsWhatItNames) {
@@ -321,19 +321,19 @@ TEST_F(Direct3DStatesTest, AddressModesReadOutsideTheTextureAsTheyName) {
                            Sampling{D3DTADDRESS_CLAMP, Raster::TextureAddress::Clamp},
                            Sampling{D3DTADDRESS_BORDER, Raster::TextureAddress::Border}}) {
     ComPtr<IDirect3DDevice7> device;
-    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target.Get(), device.put()), D3D_OK);
+    ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_.Get(), device.put()), D3D_OK);
     ASSERT_EQ(device->SetTexture(0, striped.Get()), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESS, s.address), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF00FF00), D3D_OK);
-    ForEachPixel(target.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
+    ForEachPixel(target_.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
     D3DTLVERTEX quad[4] = {{0, 0, 0, 1, kDiffuse, 0, 0, 0}, {4, 0, 0, 1, kDiffuse, 0, 3, 0},
                            {0, 4, 0, 1, kDiffuse, 0, 0, 1}, {4, 4, 0, 1, kDiffuse, 0, 3, 1}};
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     std::vector<std::uint32_t> row;
-    ForEachPixel(target.Get(), [&](int, int y, std::uint32_t& p) {
+    ForEachPixel(target_.Get(), [&](int, int y, std::uint32_t& p) {
       if (y == 0) row.push_back(p & 0xFFFFFFu);
     });
     // Pixel x (centred on x) reads texel 1.5 x: 0, 1, then 3 and 4, outside
@@ -360,19 +360,19 @@ TEST_F(Direct3DStatesTest, CullingAndShadingFollowTheirNames) {
                           Setting{D3DCULL_NONE, D3DSHADE_FLAT, true, true},
                           Setting{D3DCULL_NONE, D3DSHADE_PHONG, true, false}}) {
     ComPtr<IDirect3DDevice7> device;
-    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target.Get(), device.put()), D3D_OK);
+    ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_.Get(), device.put()), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, s.cull), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SHADEMODE, s.shade), D3D_OK);
-    ForEachPixel(target.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
+    ForEachPixel(target_.Get(), [](int, int, std::uint32_t& p) { p = kTarget; });
     D3DTLVERTEX triangle[3] = {{0, 0, 0, 1, colours[0], 0, 0, 0}, {4, 0, 0, 1, colours[1], 0, 0, 0},
                                {0, 4, 0, 1, colours[2], 0, 0, 0}};
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, triangle, 3, 0), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     std::uint32_t pixel = 0;
-    ForEachPixel(target.Get(), [&](int x, int y, std::uint32_t& p) {
+    ForEachPixel(target_.Get(), [&](int x, int y, std::uint32_t& p) {
       if (x == 1 && y == 1) pixel = p;
     });
     if (!s.drawn)
@@ -431,7 +431,7 @@ TEST_F(Direct3DStatesTest, RefusedDrawsAnswerWithTheDevicesCodes) {
   };
   for (const Refusal& r : refusals) {
     ComPtr<IDirect3DDevice7> device;
-    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target.Get(), device.put()), D3D_OK);
+    ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_.Get(), device.put()), D3D_OK);
     for (const RenderSet& s : r.render) ASSERT_EQ(device->SetRenderState(s.state, s.value), D3D_OK) << r.name;
     for (const StageSet& s : r.stages)
       ASSERT_EQ(device->SetTextureStageState(s.stage, s.state, s.value), D3D_OK) << r.name;

@@ -52,15 +52,15 @@ TEST(DirectDrawSetup, InitializeOnceOnTheActiveDisplayBeforeAnythingElse) {
 TEST_F(DirectDrawTest, DeviceIdentifierNamesTheSoftwareRendererAndTheVideoDriver) {
   DDDEVICEIDENTIFIER2 id;
   std::memset(&id, 0x55, sizeof id);
-  ASSERT_EQ(ddraw->GetDeviceIdentifier(&id, 0), DD_OK);
+  ASSERT_EQ(ddraw_->GetDeviceIdentifier(&id, 0), DD_OK);
   const std::size_t length = strnlen(id.szDescription, sizeof id.szDescription);
   ASSERT_LT(length, sizeof id.szDescription);
   const std::string description(id.szDescription, length);
   EXPECT_NE(description.find("software renderer"), std::string::npos) << description;
   EXPECT_NE(description.find(SDL_GetCurrentVideoDriver()), std::string::npos) << description;
   EXPECT_LT(strnlen(id.szDriver, sizeof id.szDriver), sizeof id.szDriver);
-  EXPECT_EQ(ddraw->GetDeviceIdentifier(nullptr, 0), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(ddraw->GetDeviceIdentifier(&id, 0x80), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->GetDeviceIdentifier(nullptr, 0), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->GetDeviceIdentifier(&id, 0x80), DDERR_INVALIDPARAMS);
 }
 
 TEST_F(DirectDrawTest, CooperativeLevelsAcceptNormalOrFullScreenExclusiveOnAForm) {
@@ -91,12 +91,12 @@ TEST_F(DirectDrawTest, CooperativeLevelsAcceptNormalOrFullScreenExclusiveOnAForm
       {form.Handle(), DDSCL_NORMAL | DDSCL_SETFOCUSWINDOW, DDERR_INVALIDPARAMS},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ddraw->SetCooperativeLevel(c.window, c.flags), c.expected) << "flags " << c.flags;
+    EXPECT_EQ(ddraw_->SetCooperativeLevel(c.window, c.flags), c.expected) << "flags " << c.flags;
 
   form.Show();
-  ASSERT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
   EXPECT_EQ(form.ClientSize(), (Size{VideoSystem::DesktopWidth(), VideoSystem::DesktopHeight()}));
-  EXPECT_EQ(ddraw->TestCooperativeLevel(), DD_OK);
+  EXPECT_EQ(ddraw_->TestCooperativeLevel(), DD_OK);
 
   ComPtr<IDirectDraw7> second = NewDirectDraw();
   ASSERT_EQ(second->Initialize(nullptr), DD_OK);
@@ -107,7 +107,7 @@ TEST_F(DirectDrawTest, CooperativeLevelsAcceptNormalOrFullScreenExclusiveOnAForm
   EXPECT_EQ(second->TestCooperativeLevel(), DDERR_EXCLUSIVEMODEALREADYSET);
 
   // Back to normal, the form leaves full-screen with its old size.
-  ASSERT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
   EXPECT_EQ(form.ClientSize(), (Size{320, 240}));
   EXPECT_EQ(second->SetCooperativeLevel(other.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
 }
@@ -123,16 +123,16 @@ TEST_F(DirectDrawTest, ReleasingTheExclusiveObjectGivesTheScreenBack) {
   EXPECT_EQ(form.ClientSize(), (Size{300, 200}));
   DDSURFACEDESC2 mode{};
   mode.dwSize = 124;
-  ASSERT_EQ(ddraw->GetDisplayMode(&mode), DD_OK);
+  ASSERT_EQ(ddraw_->GetDisplayMode(&mode), DD_OK);
   EXPECT_EQ(mode.dwWidth, static_cast<DWORD>(VideoSystem::DesktopWidth()));
   EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 32u);
-  EXPECT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  EXPECT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
 }
 
 TEST_F(DirectDrawTest, DisplayModesAreGivenOnlyFullScreenAndOnlyWhenOffered) {
-  EXPECT_EQ(ddraw->SetDisplayMode(640, 480, 32, 0, 0), DDERR_NOEXCLUSIVEMODE);
+  EXPECT_EQ(ddraw_->SetDisplayMode(640, 480, 32, 0, 0), DDERR_NOEXCLUSIVEMODE);
   Form form("modes", {320, 240});
-  ASSERT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
 
   struct Case {
     DWORD width, height, bpp, rate, flags;
@@ -151,26 +151,26 @@ TEST_F(DirectDrawTest, DisplayModesAreGivenOnlyFullScreenAndOnlyWhenOffered) {
       {640, 480, 32, 0, 0x10, DDERR_INVALIDPARAMS},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ddraw->SetDisplayMode(c.width, c.height, c.bpp, c.rate, c.flags), c.expected)
+    EXPECT_EQ(ddraw_->SetDisplayMode(c.width, c.height, c.bpp, c.rate, c.flags), c.expected)
         << c.width << "x" << c.height << "x" << c.bpp << "@" << c.rate;
 
   DisplayHardware::SetOfferedModes({DisplayMode{800, 600, 16, 60}});
-  EXPECT_EQ(ddraw->SetDisplayMode(640, 480, 32, 0, 0), DDERR_INVALIDMODE);
-  ASSERT_EQ(ddraw->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+  EXPECT_EQ(ddraw_->SetDisplayMode(640, 480, 32, 0, 0), DDERR_INVALIDMODE);
+  ASSERT_EQ(ddraw_->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
   DDSURFACEDESC2 mode{};
   mode.dwSize = 124;
-  ASSERT_EQ(ddraw->GetDisplayMode(&mode), DD_OK);
+  ASSERT_EQ(ddraw_->GetDisplayMode(&mode), DD_OK);
   EXPECT_EQ(mode.dwWidth, 800u);
   EXPECT_EQ(mode.dwHeight, 600u);
   EXPECT_EQ(mode.dwRefreshRate, 60u);
   EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
   EXPECT_EQ(mode.ddpfPixelFormat.dwRBitMask, 0xF800u);
 
-  ASSERT_EQ(ddraw->RestoreDisplayMode(), DD_OK);
-  ASSERT_EQ(ddraw->GetDisplayMode(&mode), DD_OK);
+  ASSERT_EQ(ddraw_->RestoreDisplayMode(), DD_OK);
+  ASSERT_EQ(ddraw_->GetDisplayMode(&mode), DD_OK);
   EXPECT_EQ(mode.dwWidth, static_cast<DWORD>(VideoSystem::DesktopWidth()));
   EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 32u);
-  EXPECT_EQ(ddraw->RestoreDisplayMode(), DD_OK);
+  EXPECT_EQ(ddraw_->RestoreDisplayMode(), DD_OK);
 }
 
 TEST_F(DirectDrawTest, MalformedOrImpossibleDescriptionsAreRefused) {
@@ -225,14 +225,14 @@ TEST_F(DirectDrawTest, MalformedOrImpossibleDescriptionsAreRefused) {
   for (const Case& c : cases) {
     DDSURFACEDESC2 desc = c.desc;
     IDirectDrawSurface7* surface = reinterpret_cast<IDirectDrawSurface7*>(&desc);
-    EXPECT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), c.expected) << c.what;
+    EXPECT_EQ(ddraw_->CreateSurface(&desc, &surface, nullptr), c.expected) << c.what;
     EXPECT_EQ(surface, nullptr) << c.what;
   }
   DDSURFACEDESC2 desc = PlainDesc(8, 8);
   ComPtr<IDirectDrawSurface7> surface;
-  EXPECT_EQ(ddraw->CreateSurface(nullptr, surface.put(), nullptr), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(ddraw->CreateSurface(&desc, nullptr, nullptr), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(ddraw->CreateSurface(&desc, surface.put(), ddraw.Get()), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(ddraw_->CreateSurface(nullptr, surface.put(), nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->CreateSurface(&desc, nullptr, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->CreateSurface(&desc, surface.put(), ddraw_.Get()), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(System::Com::Ledger::LiveCount("DirectDrawSurface"), 0u);
 }
 
@@ -257,21 +257,21 @@ TEST_F(DirectDrawTest, TheWindowedPrimarySurfaceIsTheDesktopAndThereIsOnlyOne) {
 
   DDSURFACEDESC2 again = PrimaryDesc();
   ComPtr<IDirectDrawSurface7> second;
-  EXPECT_EQ(ddraw->CreateSurface(&again, second.put(), nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+  EXPECT_EQ(ddraw_->CreateSurface(&again, second.put(), nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
   primary.Reset();
-  EXPECT_EQ(ddraw->CreateSurface(&again, second.put(), nullptr), DD_OK);
+  EXPECT_EQ(ddraw_->CreateSurface(&again, second.put(), nullptr), DD_OK);
 }
 
 TEST_F(DirectDrawTest, FullScreenFlipChainHoldsItsBackBuffers) {
   Form form("chain", {320, 240});
   form.Show();
-  ASSERT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-  ASSERT_EQ(ddraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
-  const ULONG ddRefs = Ledger::RefCount(ddraw.Get());
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(ddraw_->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+  const ULONG ddRefs = Ledger::RefCount(ddraw_.Get());
 
   ComPtr<IDirectDrawSurface7> front = Create(FlipChainDesc(2));
   ASSERT_TRUE(front);
-  EXPECT_EQ(Ledger::RefCount(ddraw.Get()), ddRefs + 3);
+  EXPECT_EQ(Ledger::RefCount(ddraw_.Get()), ddRefs + 3);
   DDSCAPS2 caps{};
   ASSERT_EQ(front->GetCaps(&caps), DD_OK);
   EXPECT_NE(caps.dwCaps & DDSCAPS_FRONTBUFFER, 0u);
@@ -310,14 +310,14 @@ TEST_F(DirectDrawTest, FullScreenFlipChainHoldsItsBackBuffers) {
   EXPECT_EQ(Ledger::RefCount(back.Get()), 1u);
   back.Reset();
   EXPECT_TRUE(Ledger::IsReleased(thirdRaw));
-  EXPECT_EQ(Ledger::RefCount(ddraw.Get()), ddRefs);
+  EXPECT_EQ(Ledger::RefCount(ddraw_.Get()), ddRefs);
   EXPECT_TRUE(Ledger::Problems().empty());
 }
 
 TEST_F(DirectDrawTest, RenderTargetsTakeTheDisplayFormatOfTheMode) {
   Form form("format", {320, 240});
-  ASSERT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-  ASSERT_EQ(ddraw->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(ddraw_->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
   DDPIXELFORMAT pf{};
   ASSERT_EQ(Create(PlainDesc(33, 17))->GetPixelFormat(&pf), DD_OK);
   EXPECT_EQ(pf.dwRGBBitCount, 16u);
@@ -360,11 +360,11 @@ TEST_F(DirectDrawTest, PrimarySurfacesAreLostWhenTheModeChanges) {
 
 TEST_F(DirectDrawTest, ClippersComeFromCreateClipperOnly) {
   ComPtr<IDirectDrawClipper> clipper;
-  EXPECT_EQ(ddraw->CreateClipper(1, clipper.put(), nullptr), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(ddraw->CreateClipper(0, nullptr, nullptr), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(ddraw->CreateClipper(0, clipper.put(), ddraw.Get()), CLASS_E_NOAGGREGATION);
-  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
-  EXPECT_EQ(clipper->Initialize(ddraw.Get(), 0), DDERR_ALREADYINITIALIZED);
+  EXPECT_EQ(ddraw_->CreateClipper(1, clipper.put(), nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->CreateClipper(0, nullptr, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(ddraw_->CreateClipper(0, clipper.put(), ddraw_.Get()), CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(ddraw_->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  EXPECT_EQ(clipper->Initialize(ddraw_.Get(), 0), DDERR_ALREADYINITIALIZED);
   HWND window = reinterpret_cast<HWND>(&clipper);
   EXPECT_EQ(clipper->GetHWnd(&window), DDERR_NOHWND);
   EXPECT_EQ(window, nullptr);
@@ -382,10 +382,10 @@ TEST_F(DirectDrawTest, ClippersComeFromCreateClipperOnly) {
 
 TEST_F(DirectDrawTest, AnswersForItsThreeDimensionalSide) {
   ComPtr<IDirect3D7> d3d;
-  ASSERT_EQ(ddraw.As(d3d), S_OK);
+  ASSERT_EQ(ddraw_.As(d3d), S_OK);
   ASSERT_TRUE(d3d);
   ComPtr<IDirectDrawSurface7> notOurs;
-  EXPECT_EQ(ddraw.As(notOurs), E_NOINTERFACE);
+  EXPECT_EQ(ddraw_.As(notOurs), E_NOINTERFACE);
 }
 
 }  // namespace

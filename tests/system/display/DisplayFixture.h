@@ -101,14 +101,14 @@ inline int NearestSource(std::int64_t d, std::int64_t destStart, std::int64_t de
 class DisplayFixture : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC, IID_IDirectDraw7, ddraw.putVoid()), S_OK);
-    ASSERT_EQ(ddraw->Initialize(nullptr), DD_OK);
-    ASSERT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC, IID_IDirectDraw7, ddraw_.putVoid()), S_OK);
+    ASSERT_EQ(ddraw_->Initialize(nullptr), DD_OK);
+    ASSERT_EQ(ddraw_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
   }
 
   ComPtr<IDirectDrawSurface7> Create(DDSURFACEDESC2 desc) {
     ComPtr<IDirectDrawSurface7> surface;
-    EXPECT_EQ(ddraw->CreateSurface(&desc, surface.put(), nullptr), DD_OK);
+    EXPECT_EQ(ddraw_->CreateSurface(&desc, surface.put(), nullptr), DD_OK);
     return surface;
   }
 
@@ -118,7 +118,7 @@ class DisplayFixture : public testing::Test {
     return surface;
   }
 
-  ComPtr<IDirectDraw7> ddraw;
+  ComPtr<IDirectDraw7> ddraw_;
 };
 
 }  // namespace Orvane::Testing

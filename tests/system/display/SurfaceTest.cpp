@@ -260,7 +260,7 @@ TEST_F(SurfaceTest, ClippedBltTakesRectanglesReachingTheEndsOfTheRange) {
   ComPtr<IDirectDrawSurface7> source = Patterned(5, 3);
   ComPtr<IDirectDrawSurface7> dest = Create(PlainDesc(16, 12));
   ComPtr<IDirectDrawClipper> clipper;
-  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  ASSERT_EQ(ddraw_->CreateClipper(0, clipper.put(), nullptr), DD_OK);
   ASSERT_EQ(dest->SetClipper(clipper.Get()), DD_OK);
   const RECT cases[] = {
       {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
@@ -329,7 +329,7 @@ TEST_F(SurfaceTest, BltFastCopiesUnscaledToAPosition) {
   EXPECT_EQ(dest->BltFast(0, 0, source.Get(), nullptr, DDBLTFAST_SRCCOLORKEY), DDERR_NOCOLORKEY);
 
   ComPtr<IDirectDrawClipper> clipper;
-  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  ASSERT_EQ(ddraw_->CreateClipper(0, clipper.put(), nullptr), DD_OK);
   ASSERT_EQ(dest->SetClipper(clipper.Get()), DD_OK);
   EXPECT_EQ(dest->BltFast(0, 0, source.Get(), nullptr, DDBLTFAST_WAIT), DDERR_BLTFASTCANTCLIP);
 }
@@ -455,13 +455,13 @@ TEST_F(SurfaceTest, WaitingBlitsResumeWhenTheLastDrawEnds) {
 }
 
 TEST_F(SurfaceTest, SurfacesHoldTheirDirectDrawAndClipperUntilReleased) {
-  IDirectDraw7* dd = ddraw.Get();
+  IDirectDraw7* dd = ddraw_.Get();
   const ULONG ddRefs = Ledger::RefCount(dd);
   ComPtr<IDirectDrawSurface7> surface = Create(PlainDesc(8, 8));
   EXPECT_EQ(Ledger::RefCount(dd), ddRefs + 1);
 
   ComPtr<IDirectDrawClipper> clipper;
-  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  ASSERT_EQ(ddraw_->CreateClipper(0, clipper.put(), nullptr), DD_OK);
   EXPECT_EQ(Ledger::RefCount(clipper.Get()), 1u);
   ASSERT_EQ(surface->SetClipper(clipper.Get()), DD_OK);
   EXPECT_EQ(Ledger::RefCount(clipper.Get()), 2u);
@@ -482,7 +482,7 @@ TEST_F(SurfaceTest, SurfacesHoldTheirDirectDrawAndClipperUntilReleased) {
 
   // Released after its DirectDraw object, a surface keeps that alive.
   ComPtr<IDirectDrawSurface7> late = Create(TextureDesc(2, 2));
-  ddraw.Reset();
+  ddraw_.Reset();
   EXPECT_FALSE(Ledger::IsReleased(dd));
   EXPECT_EQ(late->Blt(nullptr, late.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
   late.Reset();

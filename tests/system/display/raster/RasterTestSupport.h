@@ -223,12 +223,12 @@ inline void UseGdiSource(RasterState& s) {
 // has; kBestSimd restores what the CPU has.
 inline constexpr SimdLevel kBestSimd = SimdLevel::Avx512Dl;
 inline void UseSimd(SimdLevel level) {
-  constexpr std::int64_t plain = HWY_EMU128 | HWY_SCALAR;
+  constexpr std::int64_t kPlain = HWY_EMU128 | HWY_SCALAR;
   hwy::SetSupportedTargetsForTest(0);
   const std::int64_t cpu = hwy::SupportedTargets();
-  auto atMost = [&](std::int64_t targets) { hwy::SetSupportedTargetsForTest((targets & cpu) | plain); };
+  auto atMost = [&](std::int64_t targets) { hwy::SetSupportedTargetsForTest((targets & cpu) | kPlain); };
   switch (level) {
-    case SimdLevel::Portable: atMost(plain); break;
+    case SimdLevel::Portable: atMost(kPlain); break;
     case SimdLevel::Sse2: atMost(HWY_SSSE3 | HWY_SSE4); break;
     case SimdLevel::Avx2: atMost(HWY_AVX2 | HWY_SSSE3 | HWY_SSE4); break;
     case SimdLevel::Avx512: atMost(HWY_AVX3 | HWY_AVX2 | HWY_SSSE3 | HWY_SSE4); break;

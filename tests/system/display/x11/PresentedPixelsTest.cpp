@@ -20,7 +20,7 @@ namespace {
 class XServer : public testing::Environment {
   void SetUp() override { Xvfb::ForProcess(); }
 };
-const testing::Environment* const xServer = testing::AddGlobalTestEnvironment(new XServer);
+const testing::Environment* const kXServer = testing::AddGlobalTestEnvironment(new XServer);
 
 // Pumps events and reads the screen until `matches` holds or two seconds
 // have passed; gives the last screen read.
@@ -48,7 +48,7 @@ TEST_F(PresentedPixelsTest, AWindowedBlitShowsInTheWindowOnTheXServer) {
 
   ComPtr<IDirectDrawSurface7> primary = Create(PrimaryDesc());
   ComPtr<IDirectDrawClipper> clipper;
-  ASSERT_EQ(ddraw->CreateClipper(0, clipper.put(), nullptr), DD_OK);
+  ASSERT_EQ(ddraw_->CreateClipper(0, clipper.put(), nullptr), DD_OK);
   ASSERT_EQ(clipper->SetHWnd(0, form.Handle()), DD_OK);
   ASSERT_EQ(primary->SetClipper(clipper.Get()), DD_OK);
   ComPtr<IDirectDrawSurface7> frame = Patterned(160, 120);
@@ -72,8 +72,8 @@ TEST_F(PresentedPixelsTest, AWindowedBlitShowsInTheWindowOnTheXServer) {
 TEST_F(PresentedPixelsTest, FullScreenModesCoverTheXScreen) {
   Form form("full screen", {160, 120});
   form.Show();
-  ASSERT_EQ(ddraw->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-  ASSERT_EQ(ddraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+  ASSERT_EQ(ddraw_->SetCooperativeLevel(form.Handle(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(ddraw_->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
   ComPtr<IDirectDrawSurface7> front = Create(FlipChainDesc(1));
   DDSCAPS2 caps{};
   caps.dwCaps = DDSCAPS_BACKBUFFER;
