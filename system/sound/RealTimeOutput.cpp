@@ -41,8 +41,11 @@ void RealTimeOutput::Capture(const std::int16_t* chunk, std::size_t frames) noex
 void RealTimeOutput::Run() {
   using Clock = std::chrono::steady_clock;
   constexpr std::uint64_t kChunk = Mixer::kChunkFrames;
-  // After a stall longer than this, time is skipped rather than mixed in a burst.
+  // After a stall longer than this, the silent output skips the time rather
+  // than mixing it in a burst; a capture keeps every frame, so what it
+  // holds does not depend on how busy the machine was.
   constexpr std::uint64_t kMaxLag = Mixer::kRate / 10;
+  const bool keepsEveryFrame = recording_ || wav_;
   std::int16_t chunk[2 * kChunk];
   Clock::time_point start = Clock::now();
   std::uint64_t mixed = 0;
@@ -59,7 +62,7 @@ void RealTimeOutput::Run() {
     const auto elapsed = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     const std::uint64_t due = elapsed / kNanos * Mixer::kRate + elapsed % kNanos * Mixer::kRate / kNanos;
-    if (due > mixed + kMaxLag) {
+    if (due > mixed + kMaxLag && !keepsEveryFrame) {
       start = Clock::now();
       mixed = 0;
     } else {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace {
 
 struct Wav {
@@ -49,8 +51,10 @@ Wav ReadWav(const std::filesystem::path& path) {
 }
 
 TEST(ToneExample, WritesOneSecondOf440HzWhenHeadless) {
-  const auto path = std::filesystem::temp_directory_path() / "orvane-tone-example.wav";
-  std::filesystem::remove(path);
+  // A folder of its own: another run of the same test (a sanitizer build,
+  // another checkout) may be writing its file at the same time.
+  const Orvane::Testing::ScratchDirectory scratch;
+  const auto path = scratch / "tone.wav";
   const std::string command = std::string("'") + ORVANE_EXAMPLE_TONE + "' --wav '" + path.string() + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
@@ -84,7 +88,6 @@ TEST(ToneExample, WritesOneSecondOf440HzWhenHeadless) {
   EXPECT_NEAR(crossings / seconds, 440.0, 2.0);
   const double rms = std::sqrt(power / static_cast<double>(last - first));
   EXPECT_GT(rms, 5000.0);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

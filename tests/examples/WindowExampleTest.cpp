@@ -41,7 +41,10 @@ bool ShowsPattern(const XScreenImage& screen, int left, int top) {
 // A sanitizer build of the example reports the buffer D-Bus (which SDL's
 // X11 driver starts) keeps until exit, as the test programs' main does.
 void SuppressSystemLeaksInChildren() {
-  const auto path = std::filesystem::temp_directory_path() / "orvane-window-example.lsan";
+  // One file per test process, so that runs at the same time don't truncate
+  // each other's.
+  const auto path =
+      std::filesystem::temp_directory_path() / ("orvane-window-example-" + std::to_string(getpid()) + ".lsan");
   std::ofstream(path) << "leak:libdbus-1.so\n";
   setenv("LSAN_OPTIONS", ("suppressions=" + path.string()).c_str(), 1);
 }
