@@ -192,6 +192,21 @@ struct SpanRoutine {
     }
   }
 
+  // Stores the colours, blended over the target unless they replace it.
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void BlendAndStore(std::uint8_t* dst, V lo, V hi, int count,
+                                                                  bool replaces) noexcept {
+    if constexpr (Blend != SpanBlend::Replace) {
+      if (!replaces) {
+        V dlo, dhi;
+        LoadTarget<Whole>(dst, count, dlo, dhi);
+        lo = Combine(lo, dlo);
+        hi = Combine(hi, dhi);
+      }
+    }
+    StoreTarget<Whole>(dst, lo, hi, count);
+  }
+
   // Stores 32-bit pixels onto a 32-bit target.
   template <bool Whole>
   __attribute__((always_inline)) static inline void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
@@ -232,15 +247,7 @@ struct SpanRoutine {
       lo = Shade(Isa::UnpackLo8(t, zero), c);
       hi = Shade(Isa::UnpackHi8(t, zero), c);
     }
-    if constexpr (Blend != SpanBlend::Replace) {
-      if (!replaces) {
-        V dlo, dhi;
-        LoadTarget<Whole>(dst, count, dlo, dhi);
-        lo = Combine(lo, dlo);
-        hi = Combine(hi, dhi);
-      }
-    }
-    StoreTarget<Whole>(dst, lo, hi, count);
+    BlendAndStore<Whole>(dst, lo, hi, count, replaces);
   }
 
   // A block of grey texels that are the colours (greyIsColour). Their
@@ -263,14 +270,7 @@ struct SpanRoutine {
         return;
       }
     }
-    V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
-    if (!replaces) {
-      V dlo, dhi;
-      LoadTarget<Whole>(dst, count, dlo, dhi);
-      lo = Combine(lo, dlo);
-      hi = Combine(hi, dhi);
-    }
-    StoreTarget<Whole>(dst, lo, hi, count);
+    BlendAndStore<Whole>(dst, Isa::UnpackLo8(t, Isa::Zero()), Isa::UnpackHi8(t, Isa::Zero()), count, replaces);
   }
 
   // A block of opaque texels under a mask alpha below 255 (fadedShortcut):
