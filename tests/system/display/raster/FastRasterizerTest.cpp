@@ -426,6 +426,50 @@ TEST_P(FastRasterizerTest, QuadCornersOnAndNearPixelCentresMatchTheReference) {
     }
 }
 
+// Tall turned quads, whose outlines are walked in several batches of rows:
+// heights about the batch (64 rows) and its multiples, at angles that put
+// the corners' rows anywhere in a batch, textured (wrapping and clamped, so
+// that rows may leave the texture) and in one colour, with the halves
+// tinted alike and differently.
+TEST_P(FastRasterizerTest, TallTurnedQuadsMatchTheReference) {
+  const float heights[] = {45, 63, 64, 65, 90, 128, 129, 150};
+  const float angles[] = {0.1f, 0.7f, 1.3f, 2.0f, 3.5f, 5.9f};
+  for (const Block block : {Block::Texture, Block::Default})
+    for (const TextureAddress mode : {TextureAddress::Wrap, TextureAddress::Clamp}) {
+      TestSurface texture(32, 32, PixelFormat::A8R8G8B8);
+      SceneMaker m(91 + int(mode) + 7 * int(block));
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) texture.Set(x, y, m.Colour());
+      RasterState state = block == Block::Default ? FixedState() : SourceState(block, texture.View());
+      if (block == Block::Default) ApplyBlock(state, Block::Default);
+      for (int st = 0; st < 3; ++st) state.stages[st].addressU = state.stages[st].addressV = mode;
+      FastAndReference targets(260, 260, PixelFormat::X8R8G8B8);
+      for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 260; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+      targets.Prepare(state, Whole(targets.Fast()));
+      for (const float height : heights)
+        for (const float angle : angles)
+          for (const bool twoColours : {false, true}) {
+            const float cx = m.Float(100, 160), cy = m.Float(100, 160), width = m.Float(20, 60);
+            // Past the texture's edges too: clamped rows leave it.
+            Quad q = SpriteQuad(cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2, -0.25f, -0.25f,
+                                1.5f, 2.0f, 0xC0FFD0A0u, m.Chance(50) ? 0 : m.Colour());
+            for (auto& c : q.v) {
+              const float dx = c.x - cx, dy = c.y - cy;
+              c.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+              c.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+            }
+            if (twoColours) q.v[3].diffuse = 0x80FF4020u;
+            const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
+            ASSERT_EQ(a, b);
+          }
+      const std::string what = std::string(block == Block::Default ? "one colour" : "textured") +
+                               (mode == TextureAddress::Wrap ? ", wrapped" : ", clamped");
+      EXPECT_TRUE(targets.Same()) << what;
+      EXPECT_TRUE(targets.TiledSame()) << what << ", in tiles";
+    }
+}
+
 // Every state the graphic device sets (its untextured default, a texture
 // source, the monotone mode, a GDI texture source) onto every target it
 // draws on, with either texture format, runs on the span routines rather
