@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace Orvane::System::Raster {
@@ -108,69 +107,55 @@ class RowWalker {
   FloorStepper lower_[3], upper_[3], rows_[3];
 };
 
-// The rows of a quad's outline, top to bottom, a batch of rows at a time:
-// the run inside its four sides, and where the diagonal splits it (the
-// first pixel of the triangle on the right). Each edge a*px + b*py + c >= 0
-// is stepped as q = floor((b*py + c) / max(|a|, 1)): a > 0 admits
-// px >= -q, a < 0 admits px <= q, a == 0 admits the row while q >= 0. The
-// edges are stepped one at a time over the batch, so that each one's
-// stepper stays in registers (all five at once do not fit them).
+// The rows of a quad's outline, top to bottom: the run inside its four
+// sides, and where the diagonal splits it (the first pixel of the triangle
+// on the right). Each edge a*px + b*py + c >= 0 is stepped as
+// q = floor((b*py + c) / max(|a|, 1)): a > 0 admits px >= -q, a < 0 admits
+// px <= q, a == 0 admits the row while q >= 0. One form for every edge, so
+// that the four sides step in a fixed, unrolled order, held in registers.
 class QuadRows {
  public:
-  static constexpr int kBatch = 64;
-  // Per row of a batch: the run [x0, x1] (x1 < x0: none) and its split,
-  // clamped into [x0, x1 + 1].
-  struct Runs {
-    int x0[kBatch], x1[kBatch], split[kBatch];
-  };
-
-  explicit QuadRows(const QuadOutline& q) noexcept
-      : minX_(q.minX), maxX_(q.maxX),
-        sides_{Stepper(q.sides[0], q.minY), Stepper(q.sides[1], q.minY), Stepper(q.sides[2], q.minY),
-               Stepper(q.sides[3], q.minY)},
-        diagonal_(Stepper(q.diagonal, q.minY)),
-        kind_{Kind(q.sides[0]), Kind(q.sides[1]), Kind(q.sides[2]), Kind(q.sides[3])},
-        diagonalKind_(Kind(q.diagonal)) {}
+  explicit QuadRows(const QuadOutline& q) noexcept : minX_(q.minX), maxX_(q.maxX) {
+    for (int i = 0; i < 4; ++i) {
+      sides_[i] = Stepper(q.sides[i], q.minY);
+      kind_[i] = q.sides[i].a > 0 ? -1 : q.sides[i].a < 0 ? 1 : 0;
+    }
+    diagonal_ = Stepper(q.diagonal, q.minY);
+    diagonalKind_ = q.diagonal.a > 0 ? -1 : q.diagonal.a < 0 ? 1 : 0;
+  }
   // The first triangle's part of a row is left of the split unless its
   // diagonal edge bounds px from below.
   bool FirstOnLeft() const noexcept { return diagonalKind_ >= 0; }
 
-  // The next `count` (at most kBatch) rows.
-  void Next(int count, Runs& runs) noexcept {
-    std::int64_t low[kBatch], high[kBatch];
-    for (int i = 0; i < count; ++i) low[i] = minX_, high[i] = maxX_;
-    for (int s = 0; s < 4; ++s) {
-      FloorStepper side = sides_[s];
-      if (kind_[s] < 0) {
-        for (int i = 0; i < count; ++i, side.Next()) low[i] = std::max(low[i], -side.Floor());
-      } else if (kind_[s] > 0) {
-        for (int i = 0; i < count; ++i, side.Next()) high[i] = std::min(high[i], side.Floor());
-      } else {
-        // A refused row ends below minX, so below any start.
-        for (int i = 0; i < count; ++i, side.Next()) high[i] = side.Floor() < 0 ? minX_ - 1 : high[i];
-      }
-      sides_[s] = side;
+  // The next row's run [x0, x1] (x1 < x0: none) and its split, clamped into
+  // [x0, x1 + 1].
+  struct Row {
+    int x0, x1, split;
+  };
+  __attribute__((always_inline)) Row Next() noexcept {
+    std::int64_t x0 = minX_, x1 = maxX_;
+    bool refused = false;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t q = sides_[i].Floor();
+      x0 = kind_[i] < 0 ? std::max(x0, -q) : x0;
+      x1 = kind_[i] > 0 ? std::min(x1, q) : x1;
+      refused |= kind_[i] == 0 && q < 0;
+      sides_[i].Next();
     }
-    FloorStepper diagonal = diagonal_;
-    for (int i = 0; i < count; ++i, diagonal.Next()) {
-      const std::int64_t q = diagonal.Floor(), x0 = low[i], x1 = high[i];
-      if (x0 > x1) {
-        runs.x0[i] = 0, runs.x1[i] = -1, runs.split[i] = 0;
-        continue;
-      }
-      const std::int64_t split = diagonalKind_ < 0 ? -q : diagonalKind_ > 0 ? q + 1 : q >= 0 ? x1 + 1 : x0;
-      runs.x0[i] = int(x0), runs.x1[i] = int(x1), runs.split[i] = int(std::clamp(split, x0, x1 + 1));
-    }
-    diagonal_ = diagonal;
+    const std::int64_t q = diagonal_.Floor();
+    diagonal_.Next();
+    if (refused || x0 > x1) return Row{0, -1, 0};
+    const std::int64_t split = diagonalKind_ < 0 ? -q : diagonalKind_ > 0 ? q + 1 : q >= 0 ? x1 + 1 : x0;
+    return Row{int(x0), int(x1), int(std::clamp(split, x0, x1 + 1))};
   }
 
  private:
-  static int Kind(const Edge& e) noexcept { return e.a > 0 ? -1 : e.a < 0 ? 1 : 0; }
   static FloorStepper Stepper(const Edge& e, int minY) noexcept {
     return FloorStepper(e.b * minY + e.c, std::max<std::int64_t>(e.a < 0 ? -e.a : e.a, 1), e.b);
   }
 
-  std::int64_t minX_, maxX_;
+  int minX_, maxX_;
   FloorStepper sides_[4], diagonal_;
   int kind_[4];
   int diagonalKind_;
@@ -590,15 +575,11 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
     return;
   }
   QuadRows walker(outline);
-  QuadRows::Runs runs;
   if (!a.gather) {
     // One colour: the whole row at once.
-    for (int top = outline.minY; top <= outline.maxY; top += QuadRows::kBatch) {
-      const int count = std::min(QuadRows::kBatch, outline.maxY - top + 1);
-      walker.Next(count, runs);
-      for (int i = 0; i < count; ++i)
-        if (runs.x0[i] <= runs.x1[i])
-          a.kernel(At(target, runs.x0[i], top + i), 0, nullptr, 0, runs.x1[i] - runs.x0[i] + 1, 1, a.params);
+    for (int y = outline.minY; y <= outline.maxY; ++y) {
+      const QuadRows::Row row = walker.Next();
+      if (row.x0 <= row.x1) a.kernel(At(target, row.x0, y), 0, nullptr, 0, row.x1 - row.x0 + 1, 1, a.params);
     }
     return;
   }
@@ -610,43 +591,31 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
   PlaneRows lu(l.u[space], outline.minY), lv(l.v[space], outline.minY);
   PlaneRows ru(r.u[space], outline.minY), rv(r.v[space], outline.minY);
   GatherRows rows(a.gather, source_, Steps(l, r), a.params, target);
-  // Each part of a row must address inside the texture, unless it wraps by
-  // mask; near the origin its planes' exact values step in 64 bits.
+  // Without wrapping by mask, each part of a row must address inside the
+  // texture; near the origin its planes' exact values step in 64 bits.
   const PixelView& tex = state_->stages[textureStage_].texture;
   const bool near = outline.minX > -kNearOrigin && outline.maxX < kNearOrigin && outline.minY > -kNearOrigin &&
                     outline.maxY < kNearOrigin;
   TexelBounds bounds[2] = {TexelBounds(l.u[space], l.v[space], outline.minY, tex),
                            TexelBounds(r.u[space], r.v[space], outline.minY, tex)};
-  // A wrapping texture (the usual sprite) has nothing else to ask a row.
-  const auto walk = [&](auto wraps) {
-    for (int top = outline.minY; top <= outline.maxY; top += QuadRows::kBatch) {
-      const int count = std::min(QuadRows::kBatch, outline.maxY - top + 1);
-      walker.Next(count, runs);
-      for (int i = 0; i < count; ++i) {
-        const int y = top + i, x0 = runs.x0[i], x1 = runs.x1[i], split = runs.split[i];
-        if (x0 <= x1) {
-          bool inside = true;
-          if constexpr (!wraps.value)
-            inside = near ? (split == x0 || bounds[0].Inside(x0, split - 1)) &&
-                                (split > x1 || bounds[1].Inside(split, x1))
-                          : (split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1));
-          if (inside) {
-            rows.Add(GatherRow{At(target, x0, y), {lu.At(x0), ru.At(x0)}, {lv.At(x0), rv.At(x0)}, split - x0,
-                               x1 - x0 + 1});
-          } else {
-            Span(left, y, x0, split - 1);
-            Span(right, y, split, x1);
-          }
-        }
-        lu.Next(), lv.Next(), ru.Next(), rv.Next();
-        if constexpr (!wraps.value) bounds[0].Next(), bounds[1].Next();
+  for (int y = outline.minY; y <= outline.maxY; ++y) {
+    const auto [x0, x1, split] = walker.Next();
+    if (x0 <= x1) {
+      const bool inside =
+          wrapsByMask_ ||
+          (near ? (split == x0 || bounds[0].Inside(x0, split - 1)) && (split > x1 || bounds[1].Inside(split, x1))
+                : (split == x0 || Inside(l, y, x0, split - 1)) && (split > x1 || Inside(r, y, split, x1)));
+      if (inside) {
+        rows.Add(GatherRow{At(target, x0, y), {lu.At(x0), ru.At(x0)}, {lv.At(x0), rv.At(x0)}, split - x0,
+                           x1 - x0 + 1});
+      } else {
+        Span(left, y, x0, split - 1);
+        Span(right, y, split, x1);
       }
     }
-  };
-  if (wrapsByMask_)
-    walk(std::true_type{});
-  else
-    walk(std::false_type{});
+    lu.Next(), lv.Next(), ru.Next(), rv.Next();
+    bounds[0].Next(), bounds[1].Next();
+  }
   rows.Flush();
 }
 

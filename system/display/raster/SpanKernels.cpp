@@ -2,9 +2,13 @@
 
 #include <hwy/targets.h>
 
+#include <atomic>
+
 namespace Orvane::System::Raster {
 
-SimdLevel ActiveSimd() noexcept {
+namespace {
+
+SimdLevel ReadSimd() noexcept {
 #if defined(__x86_64__)
   // The same detection that picks the mixer's code; a test that narrows it
   // (hwy::SetSupportedTargetsForTest) narrows both. Without any x86 target
@@ -19,6 +23,32 @@ SimdLevel ActiveSimd() noexcept {
   if (targets & (HWY_SSE4 | HWY_SSSE3)) return SimdLevel::Sse2;
 #endif
   return SimdLevel::Portable;
+}
+
+#if defined(__x86_64__)
+// The level the CPU itself gave, once read (-1: not yet).
+std::atomic<int> cpuLevel{-1};
+#endif
+
+}  // namespace
+
+SimdLevel ActiveSimd() noexcept {
+#if defined(__x86_64__)
+  // The CPU's answer holds for the process, and asking it is slow (under a
+  // hypervisor each question traps). The vector library forgets its choice
+  // of targets whenever they change (a test's override, DisableTargets) and
+  // makes it again when it reads the CPU: while that choice stands, the
+  // level read last from the CPU stands too. Under an override the library
+  // answers without asking the CPU, and leaves its choice unmade.
+  const hwy::ChosenTarget& chosen = hwy::GetChosenTarget();
+  const int known = cpuLevel.load(std::memory_order_relaxed);
+  if (known >= 0 && chosen.IsInitialized()) return SimdLevel(known);
+  const SimdLevel level = ReadSimd();
+  cpuLevel.store(chosen.IsInitialized() ? int(level) : -1, std::memory_order_relaxed);
+  return level;
+#else
+  return ReadSimd();
+#endif
 }
 
 SpanKernel SelectSpanKernel(const SpanKind& kind, SimdLevel level) noexcept {

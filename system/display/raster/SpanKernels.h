@@ -60,8 +60,9 @@ enum class SimdLevel : std::uint8_t { Portable, Sse2, Avx2, Avx512, Avx512Dl };
 // The best level the running CPU offers, as the vector library's target
 // detection (which also chooses the sound mixer's code) reports it. A
 // rasterizer reads it when it chooses its routines, after a state change.
-// Tests lower it through that library's target override. The detection
-// asks the CPU each time (slow under a hypervisor): read it once per choice.
+// Tests lower it through that library's target override. The CPU's own
+// answer is kept once read (asking is slow under a hypervisor); a change of
+// the library's targets shows at the next call.
 SimdLevel ActiveSimd() noexcept;
 
 SpanKernel SelectSpanKernel(const SpanKind& kind, SimdLevel level) noexcept;

@@ -494,6 +494,23 @@ TEST(FastRasterizerRoutines, EveryLibraryStateRunsOnTheSpanRoutines) {
   }
 }
 
+// The level is kept once read from the CPU, yet a narrowing made after that
+// read, and its undoing, show at the next call, level by level.
+TEST(SimdChoice, NarrowingAfterTheLevelWasReadTakesEffect) {
+  UseSimd(kBestSimd);
+  const SimdLevel best = ActiveSimd();
+  ASSERT_EQ(ActiveSimd(), best);
+  for (const SimdLevel level :
+       {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512, SimdLevel::Avx512Dl}) {
+    if (level > best) continue;
+    UseSimd(level);
+    EXPECT_EQ(ActiveSimd(), level) << SimdName(level);
+    EXPECT_EQ(ActiveSimd(), level) << SimdName(level) << ", asked again";
+    UseSimd(kBestSimd);
+    EXPECT_EQ(ActiveSimd(), best) << "after " << SimdName(level);
+  }
+}
+
 // Portable: the plain routines that non-x86 builds run.
 INSTANTIATE_TEST_SUITE_P(Simd, FastRasterizerTest,
                          testing::Values(SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512,
