@@ -470,6 +470,47 @@ TEST_P(FastRasterizerTest, TallTurnedQuadsMatchTheReference) {
     }
 }
 
+// Turned sprites from small wrapping textures whose memory ends at their
+// last texel, tightly packed or with texels between the rows, repeated past
+// their edges: every texel read lies in that memory.
+TEST_P(FastRasterizerTest, SmallWrappingTexturesMatchTheReference) {
+  struct Texels {
+    int width, height, rowTexels;
+  };
+  const Texels textures[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {8, 4, 8},  {16, 4, 16}, {8, 8, 8},
+                             {4, 8, 8}, {32, 2, 32}, {8, 8, 9}, {16, 8, 16}, {4, 16, 4}};
+  for (const Texels& t : textures) {
+    SceneMaker m(300 + t.width * 17 + t.height * 5 + t.rowTexels);
+    // Exactly the memory from the first texel to the last.
+    std::vector<std::uint32_t> texels(std::size_t((t.height - 1) * t.rowTexels + t.width));
+    for (auto& texel : texels) texel = m.Colour();
+    PixelView texture{reinterpret_cast<std::uint8_t*>(texels.data()), 4 * t.rowTexels, t.width, t.height,
+                      PixelFormat::A8R8G8B8};
+    RasterState state = SourceState(Block::Texture, texture);
+    FastAndReference targets(96, 96, PixelFormat::X8R8G8B8);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+    targets.Prepare(state, Whole(targets.Fast()));
+    for (int sprite = 0; sprite < 24; ++sprite) {
+      const float size = float(m.Int(3, 40)), cx = m.Float(10, 86), cy = m.Float(10, 86), angle = m.Float(0, 6.3f);
+      const float repeats = m.Chance(50) ? 1.0f : m.Float(1.5f, 3.0f);
+      Quad q = SpriteQuad(cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2, 0, 0, repeats, repeats,
+                          m.Colour(), m.Chance(50) ? 0 : m.Colour());
+      for (auto& c : q.v) {
+        const float dx = c.x - cx, dy = c.y - cy;
+        c.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+        c.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+      }
+      const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
+      ASSERT_EQ(a, b);
+    }
+    const std::string what = std::to_string(t.width) + "x" + std::to_string(t.height) + ", rows " +
+                             std::to_string(t.rowTexels) + " texels apart";
+    EXPECT_TRUE(targets.Same()) << what;
+    EXPECT_TRUE(targets.TiledSame()) << what << ", in tiles";
+  }
+}
+
 // Every state the graphic device sets (its untextured default, a texture
 // source, the monotone mode, a GDI texture source) onto every target it
 // draws on, with either texture format, runs on the span routines rather
