@@ -32,6 +32,9 @@ constexpr std::size_t kCommandsAhead = 16;
 constexpr std::size_t kVerticesAhead = 8;
 // How far ahead of its writes the recording thread claims batch memory.
 constexpr std::size_t kWriteAhead = 1024;
+// A pixel is covered only if its centre lies within the corners snapped to
+// 1/256 pixel, so within 1/512 of the corners themselves.
+constexpr double kSlack = 1.0 / 256;
 
 bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
   return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
@@ -300,10 +303,7 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
 
 bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first,
                           std::uint32_t count, double minX, double minY, double maxX, double maxY) {
-  // A pixel is covered only if its centre lies within the corners snapped
-  // to 1/256 pixel, so within 1/512 of the corners themselves. Held near
-  // the viewport first, whole pixels fit an int.
-  constexpr double kSlack = 1.0 / 256;
+  // Held near the viewport first, whole pixels fit an int.
   const ClipRect& clip = front_.Clip();
   const auto near = [](double value, int low, int high) {
     return std::clamp(value, double(low) - 1, double(high) + 1);
@@ -313,6 +313,12 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
   const int y0 = std::max(clip.top, CeilToInt(near(minY - kSlack, clip.top, clip.bottom)));
   const int y1 = std::min(clip.bottom - 1, FloorToInt(near(maxY + kSlack, clip.top, clip.bottom)));
   if (!(x0 <= x1 && y0 <= y1)) return false;
+  File(batch, kind, type, color, first, count, x0, y0, x1, y1);
+  return true;
+}
+
+void TiledRasterizer::File(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first,
+                           std::uint32_t count, int x0, int y0, int x1, int y1) {
   const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
   const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;
   const auto index = std::uint32_t(batch.commands.size());
@@ -325,19 +331,26 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
     PrefetchForWrite(bin.data() + bin.size(), 64);
   };
   // Most sprites lie within one tile.
-  if (tx0 == tx1 && ty0 == ty1) {
+  if (((tx0 ^ tx1) | (ty0 ^ ty1)) == 0) {
     add(tx0, ty0);
-    return true;
+    return;
   }
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) add(tx, ty);
-  return true;
 }
 
 bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count,
                              const Bounds& bounds) {
-  return bounds.minX <= bounds.maxX &&
-         Bin(batch, Kind::Draw, type, 0, first, count, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY);
+  if (!(bounds.minX <= bounds.maxX)) return false;
+  // Corners within the guard band: whole pixels fit an int as they are.
+  const ClipRect& clip = front_.Clip();
+  const int x0 = std::max(clip.left, CeilToInt(double(bounds.minX) - kSlack));
+  const int x1 = std::min(clip.right - 1, FloorToInt(double(bounds.maxX) + kSlack));
+  const int y0 = std::max(clip.top, CeilToInt(double(bounds.minY) - kSlack));
+  const int y1 = std::min(clip.bottom - 1, FloorToInt(double(bounds.maxY) + kSlack));
+  if (!(x0 <= x1 && y0 <= y1)) return false;
+  File(batch, Kind::Draw, type, 0, first, count, x0, y0, x1, y1);
+  return true;
 }
 
 DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
