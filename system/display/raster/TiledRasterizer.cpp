@@ -1,6 +1,7 @@
 #include "system/display/raster/TiledRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,32 @@ bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
          a.v == b.v;
 }
 
+// The same bits: what the rasterizer is given must be what the draw gave.
+bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// A corner of an upright quad from two others: its x, colours and u from
+// `fromX`, its y and v from `fromY`.
+Vertex Corner(const Vertex& fromX, const Vertex& fromY) noexcept {
+  return Vertex{fromX.x, fromY.y, fromX.diffuse, fromX.specular, fromX.u, fromY.v};
+}
+
+// Whether a strip of four is an upright quad, all of one colour, whose
+// corners 1 and 2 follow from corners 0 and 3 (as Corner makes them).
+bool UprightQuad(const Vertex* v) noexcept {
+  const auto same = [](const Vertex& a, const Vertex& b) {
+    return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.u, b.u) & SameBits(a.v, b.v) &
+           (a.diffuse == b.diffuse) & (a.specular == b.specular);
+  };
+  return same(v[1], Corner(v[3], v[0])) & same(v[2], Corner(v[0], v[3])) & (v[3].diffuse == v[0].diffuse) &
+         (v[3].specular == v[0].specular);
+}
+
+// std::floor and std::ceil to int for a value within the guard band: exact
+// in double, then truncated from a number that is never negative.
+constexpr double kFloorBias = 2 * kGuardBand;
+int FloorWithin(float value) noexcept { return int(double(value) + kFloorBias) - int(kFloorBias); }
+int CeilWithin(float value) noexcept { return -FloorWithin(-value); }
+
 // std::floor and std::ceil to int, for values within int's range (the
 // library's own take longer without SSE 4.1).
 int FloorToInt(double value) noexcept {
@@ -75,7 +102,8 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
 
 }  // namespace
 
-enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
+// An upright quad keeps two of its vertices, corners 0 and 3 (see Corner).
+enum class TiledRasterizer::Kind : std::uint8_t { Draw, UprightQuad, Clear };
 
 TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
   Bounds b;
@@ -163,7 +191,7 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
       if (i + kCommandsAhead < bin.size()) __builtin_prefetch(&commands[bin[i + kCommandsAhead]]);
       if (i + kVerticesAhead < bin.size()) {
         const Command& ahead = commands[bin[i + kVerticesAhead]];
-        if (ahead.kind == Kind::Draw) {
+        if (ahead.kind != Kind::Clear) {
           const char* from = reinterpret_cast<const char*>(vertices.data() + ahead.first);
           const char* to = reinterpret_cast<const char*>(vertices.data() + ahead.first + ahead.count);
           for (; from < to; from += 64) __builtin_prefetch(from);
@@ -184,10 +212,17 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
         const Destination& d = destinations[c.destination];
         raster.SetTarget(d.target, Intersect(d.viewport, area));
       }
-      if (c.kind == Kind::Clear)
-        raster.Clear(rects.data() + c.first, c.count, c.color);
-      else
-        raster.Draw(c.type, vertices.data() + c.first, c.count, settings[c.settings].ops);
+      switch (c.kind) {
+        case Kind::Draw: raster.Draw(c.type, vertices.data() + c.first, c.count, settings[c.settings].ops); break;
+        case Kind::UprightQuad: {
+          const Vertex& a = vertices[c.first];
+          const Vertex& b = vertices[c.first + 1];
+          const Vertex quad[4] = {a, Corner(b, a), Corner(a, b), b};
+          raster.Draw(Primitive::TriangleStrip, quad, 4, settings[c.settings].ops);
+          break;
+        }
+        case Kind::Clear: raster.Clear(rects.data() + c.first, c.count, c.color); break;
+      }
     }
   }
 };
@@ -339,17 +374,19 @@ void TiledRasterizer::File(Batch& batch, Kind kind, Primitive type, std::uint32_
     for (int tx = tx0; tx <= tx1; ++tx) add(tx, ty);
 }
 
-bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count,
+bool TiledRasterizer::Record(Batch& batch, Kind kind, Primitive type, std::uint32_t first, std::uint32_t count,
                              const Bounds& bounds) {
   if (!(bounds.minX <= bounds.maxX)) return false;
-  // Corners within the guard band: whole pixels fit an int as they are.
+  // Corners within the guard band. The pixels from the floor of the least
+  // corner to the ceiling of the greatest take in those within the slack:
+  // at most a column or row more, which the tiles clip away.
   const ClipRect& clip = front_.Clip();
-  const int x0 = std::max(clip.left, CeilToInt(double(bounds.minX) - kSlack));
-  const int x1 = std::min(clip.right - 1, FloorToInt(double(bounds.maxX) + kSlack));
-  const int y0 = std::max(clip.top, CeilToInt(double(bounds.minY) - kSlack));
-  const int y1 = std::min(clip.bottom - 1, FloorToInt(double(bounds.maxY) + kSlack));
+  const int x0 = std::max(clip.left, FloorWithin(bounds.minX));
+  const int x1 = std::min(clip.right - 1, CeilWithin(bounds.maxX));
+  const int y0 = std::max(clip.top, FloorWithin(bounds.minY));
+  const int y1 = std::min(clip.bottom - 1, CeilWithin(bounds.maxY));
   if (!(x0 <= x1 && y0 <= y1)) return false;
-  File(batch, Kind::Draw, type, 0, first, count, x0, y0, x1, y1);
+  File(batch, kind, type, 0, first, count, x0, y0, x1, y1);
   return true;
 }
 
@@ -410,7 +447,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const Vertex* at = batch->vertices.data() + first + i;
         const bool quad = i + 5 < count && SameVertex(at[3], at[1]) && SameVertex(at[5], at[2]);
         const std::size_t n = quad ? 6 : 3;
-        Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
+        Record(*batch, Kind::Draw, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
         i += n;
         if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
@@ -427,11 +464,20 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         }
       }
       break;
-    default:
+    default: {
       // A quad strip, or strips and fans whose triangles depend on each
-      // other's place: one command.
-      if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count), whole)) batch->vertexCount = first;
+      // other's place: one command. An upright quad (a sprite) keeps half
+      // its vertices, so that the tiles read half as much.
+      const bool upright = type == Primitive::TriangleStrip && count == 4 && UprightQuad(v);
+      if (upright) {
+        batch->vertices[first + 1] = v[3];
+        batch->vertexCount = first + 2;
+      }
+      if (!Record(*batch, upright ? Kind::UprightQuad : Kind::Draw, type, std::uint32_t(first),
+                  std::uint32_t(upright ? 2 : count), whole))
+        batch->vertexCount = first;
       break;
+    }
   }
   if (batch->commands.size() >= BatchCommands()) Submit();
   return DrawResult::Done;

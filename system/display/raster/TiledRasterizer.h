@@ -159,9 +159,10 @@ class TiledRasterizer {
   void File(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first, std::uint32_t count,
             int x0, int y0, int x1, int y1);
   // Records one command drawing the batch's vertices [first, first + count)
-  // as `type`, within their bounds (none beyond the guard band); false when
-  // it touches no tile.
-  bool Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count, const Bounds& bounds);
+  // as `type` (or as an upright quad), within their bounds (none beyond the
+  // guard band); false when it touches no tile.
+  bool Record(Batch& batch, Kind kind, Primitive type, std::uint32_t first, std::uint32_t count,
+              const Bounds& bounds);
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;
