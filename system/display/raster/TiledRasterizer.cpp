@@ -470,7 +470,16 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
       // its vertices, so that the tiles read half as much.
       const bool upright = type == Primitive::TriangleStrip && count == 4 && UprightQuad(v);
       if (upright) {
-        batch->vertices[first + 1] = v[3];
+        // Field by field: the corner was just stored so, and a wider read
+        // of it would wait for all of those stores to land.
+        const volatile Vertex& last = v[3];
+        Vertex& second = batch->vertices[first + 1];
+        second.x = last.x;
+        second.y = last.y;
+        second.diffuse = last.diffuse;
+        second.specular = last.specular;
+        second.u = last.u;
+        second.v = last.v;
         batch->vertexCount = first + 2;
       }
       if (!Record(*batch, upright ? Kind::UprightQuad : Kind::Draw, type, std::uint32_t(first),
