@@ -58,8 +58,9 @@ bool UprightQuad(const Vertex* v) noexcept {
     return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.u, b.u) & SameBits(a.v, b.v) &
            (a.diffuse == b.diffuse) & (a.specular == b.specular);
   };
-  return same(v[1], Corner(v[3], v[0])) & same(v[2], Corner(v[0], v[3])) & (v[3].diffuse == v[0].diffuse) &
-         (v[3].specular == v[0].specular);
+  // A turned quad fails the first test: it is not kept from the others.
+  return SameBits(v[1].x, v[3].x) && same(v[1], Corner(v[3], v[0])) && same(v[2], Corner(v[0], v[3])) &&
+         v[3].diffuse == v[0].diffuse && v[3].specular == v[0].specular;
 }
 
 // std::floor and std::ceil to int for a value within the guard band: exact
