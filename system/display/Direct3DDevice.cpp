@@ -227,6 +227,7 @@ HRESULT Direct3DDevice::SetRenderTarget(IDirectDrawSurface7* surface, DWORD flag
         targetAccess_ = access;
         holding_ = false;
         targetView_ = view;
+        targetChanged_ = true;
         // A new target starts with a viewport covering all of it.
         viewport_ = D3DVIEWPORT7{0, 0, DWORD(view.width), DWORD(view.height), viewport_.dvMinZ, viewport_.dvMaxZ};
         return D3D_OK;
@@ -259,6 +260,7 @@ HRESULT Direct3DDevice::SetViewport(D3DVIEWPORT7* vp) {
           Fail(DDERR_INVALIDPARAMS);
         if (!(vp->dvMinZ >= 0.0f && vp->dvMaxZ <= 1.0f && vp->dvMinZ <= vp->dvMaxZ)) Fail(DDERR_INVALIDPARAMS);
         viewport_ = *vp;
+        targetChanged_ = true;
         return D3D_OK;
       });
 }
@@ -495,6 +497,7 @@ void Direct3DDevice::RefreshViews() {
     }
   }
   targetView_ = targetAccess_->Pixels();
+  targetChanged_ = true;
 }
 
 void Direct3DDevice::Synchronize() {
@@ -502,6 +505,8 @@ void Direct3DDevice::Synchronize() {
     raster_.SetState(settings_);
     settingsChanged_ = false;
   }
+  if (!targetChanged_) return;
+  targetChanged_ = false;
   const PixelView& target = targetView_;
   const Raster::ClipRect clip{int(viewport_.dwX), int(viewport_.dwY), int(viewport_.dwX + viewport_.dwWidth),
                               int(viewport_.dwY + viewport_.dwHeight)};

@@ -84,6 +84,9 @@ class Direct3DDevice final : public Com::ComObject<IDirect3DDevice7>, private IP
   PixelView targetView_{};
   D3DVIEWPORT7 viewport_{};
   bool inScene_ = false;
+  // The target, its view or the viewport changed since the rasterizer was
+  // last given them.
+  bool targetChanged_ = true;
 
   std::array<DWORD, kRenderStateSlots> render_{};
   std::array<std::array<DWORD, kStageStates>, Raster::kStageCount> stages_{};

@@ -166,28 +166,4 @@ DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept {
   return caps;
 }
 
-bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept {
-  switch (type) {
-    case D3DPT_TRIANGLELIST: out = Raster::Primitive::TriangleList; return true;
-    case D3DPT_TRIANGLESTRIP: out = Raster::Primitive::TriangleStrip; return true;
-    case D3DPT_TRIANGLEFAN: out = Raster::Primitive::TriangleFan; return true;
-    default: return false;
-  }
-}
-
-HRESULT ResultOf(Raster::DrawResult result) noexcept {
-  using Raster::DrawResult;
-  switch (result) {
-    case DrawResult::Done: return D3D_OK;
-    case DrawResult::NoVertices: return DDERR_INVALIDPARAMS;
-    case DrawResult::ConflictingBlend: return D3DERR_CONFLICTINGRENDERSTATE;
-    case DrawResult::UnsupportedColorOp: return D3DERR_UNSUPPORTEDCOLOROPERATION;
-    case DrawResult::UnsupportedColorArg: return D3DERR_UNSUPPORTEDCOLORARG;
-    case DrawResult::UnsupportedAlphaOp: return D3DERR_UNSUPPORTEDALPHAOPERATION;
-    case DrawResult::UnsupportedAlphaArg: return D3DERR_UNSUPPORTEDALPHAARG;
-    case DrawResult::UnsupportedFilter: return D3DERR_UNSUPPORTEDTEXTUREFILTER;
-  }
-  return DDERR_GENERIC;
-}
-
 }  // namespace Orvane::System::Display::RasterTranslation

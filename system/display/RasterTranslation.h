@@ -24,9 +24,6 @@ Raster::Shading ShadingOf(DWORD mode) noexcept;            // D3DSHADE_*
 Raster::StageOpSet StageOpsOf(DWORD textureOpCaps) noexcept;
 DWORD TextureOpCapsOf(Raster::StageOpSet ops) noexcept;
 
-// The triangle types the rasterizer draws; false for points, lines and
-// unknown types.
-bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept;
 
 // Inline: the device converts each draw's vertices straight into the
 // rasterizer's batch. Field by field, read and written (volatile keeps the
@@ -43,6 +40,30 @@ inline void ConvertVertex(const D3DTLVERTEX& v, Raster::Vertex& out) noexcept {
   out.v = stored.tv;
 }
 
-HRESULT ResultOf(Raster::DrawResult result) noexcept;
+// The triangle types the rasterizer draws; false for points, lines and
+// unknown types. Inline, as ResultOf: every draw asks both.
+inline bool PrimitiveOf(D3DPRIMITIVETYPE type, Raster::Primitive& out) noexcept {
+  switch (type) {
+    case D3DPT_TRIANGLELIST: out = Raster::Primitive::TriangleList; return true;
+    case D3DPT_TRIANGLESTRIP: out = Raster::Primitive::TriangleStrip; return true;
+    case D3DPT_TRIANGLEFAN: out = Raster::Primitive::TriangleFan; return true;
+    default: return false;
+  }
+}
+
+inline HRESULT ResultOf(Raster::DrawResult result) noexcept {
+  using Raster::DrawResult;
+  switch (result) {
+    case DrawResult::Done: return D3D_OK;
+    case DrawResult::NoVertices: return DDERR_INVALIDPARAMS;
+    case DrawResult::ConflictingBlend: return D3DERR_CONFLICTINGRENDERSTATE;
+    case DrawResult::UnsupportedColorOp: return D3DERR_UNSUPPORTEDCOLOROPERATION;
+    case DrawResult::UnsupportedColorArg: return D3DERR_UNSUPPORTEDCOLORARG;
+    case DrawResult::UnsupportedAlphaOp: return D3DERR_UNSUPPORTEDALPHAOPERATION;
+    case DrawResult::UnsupportedAlphaArg: return D3DERR_UNSUPPORTEDALPHAARG;
+    case DrawResult::UnsupportedFilter: return D3DERR_UNSUPPORTEDTEXTUREFILTER;
+  }
+  return DDERR_GENERIC;
+}
 
 }  // namespace Orvane::System::Display::RasterTranslation

@@ -1,8 +1,15 @@
 #include "system/display/raster/TileWorkers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Orvane::System::Raster {
+namespace {
+
+// Ready tiles a thread looks through for one it drew last.
+constexpr std::size_t kOwnTilesLooked = 64;
+
+}  // namespace
 
 TileWorkers::TileWorkers(int threads) {
   threads_.reserve(threads > 1 ? std::size_t(threads - 1) : 0);
@@ -53,12 +60,20 @@ std::uint64_t TileWorkers::Post(Work& work, const int* tiles, std::size_t count)
 }
 
 void TileWorkers::DrawTile(int slot, std::unique_lock<std::mutex>& lock) noexcept {
-  const int tile = ready_[readyHead_++];
-  if (readyHead_ == ready_.size()) {
-    ready_.clear();
-    readyHead_ = 0;
-  }
+  // A tile that moves to another thread takes its pixels along through the
+  // shared cache: a thread takes a tile it drew last where one is ready
+  // (looking at the oldest few only, so that large targets stay cheap),
+  // and otherwise the oldest.
+  std::size_t pick = 0;
+  for (std::size_t i = 0; i < std::min(ready_.size(), kOwnTilesLooked); ++i)
+    if (tiles_[std::size_t(ready_[i])].slot == slot) {
+      pick = i;
+      break;
+    }
+  const int tile = ready_[pick];
+  ready_.erase(ready_.begin() + std::ptrdiff_t(pick));
   tiles_[std::size_t(tile)].busy = true;
+  tiles_[std::size_t(tile)].slot = slot;
   if (AnyReady() && idle_ > 0) wake_.notify_one();
   // The queue may grow (and tiles_ move) while the lock is let go.
   while (!tiles_[std::size_t(tile)].queue.empty()) {

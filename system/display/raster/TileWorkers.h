@@ -4,7 +4,8 @@
 // over and returns at once, so the caller goes on recording the next one
 // while the workers draw. A tile's batches run in the order they were
 // posted and never two at once (a thread that takes a tile draws all it has
-// queued, so the tile stays in its cache); different tiles run in parallel.
+// queued, so the tile stays in its cache, and takes the tiles it drew last
+// first); different tiles run in parallel.
 // Wait lets the calling thread draw tiles too until a batch is done. Each
 // thread draws with its own slot (0 is the calling thread), so per-thread
 // state needs no locking.
@@ -58,24 +59,25 @@ class TileWorkers {
   struct Tile {
     std::vector<Queued> queue;  // in posting order
     bool busy = false;
+    int slot = -1;  // the thread that drew it last (its pixels are in that one's cache)
   };
 
   void Serve(int slot);
   // Ends and joins the worker threads.
   void Stop() noexcept;
-  // Takes the next ready tile and draws what it has queued, the lock held
-  // except while drawing.
+  // Takes a ready tile, one this thread drew last if there is one, else the
+  // oldest, and draws what it has queued, the lock held except while
+  // drawing.
   void DrawTile(int slot, std::unique_lock<std::mutex>& lock) noexcept;
-  bool AnyReady() const noexcept { return readyHead_ < ready_.size(); }
+  bool AnyReady() const noexcept { return !ready_.empty(); }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<Tile> tiles_;
-  // Tiles with something queued that no thread holds, oldest first, from
-  // readyHead_ on.
+  // Tiles with something queued that no thread holds, oldest first (each
+  // tile at most once).
   std::vector<int> ready_;
-  std::size_t readyHead_ = 0;
   // Tiles still to draw of each batch from the first not yet done.
   std::deque<std::size_t> remaining_;
   std::uint64_t completed_ = 0;  // batches done, counted from the first

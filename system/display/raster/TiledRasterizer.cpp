@@ -1,6 +1,7 @@
 #include "system/display/raster/TiledRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,11 +33,41 @@ constexpr std::size_t kCommandsAhead = 16;
 constexpr std::size_t kVerticesAhead = 8;
 // How far ahead of its writes the recording thread claims batch memory.
 constexpr std::size_t kWriteAhead = 1024;
+// A pixel is covered only if its centre lies within the corners snapped to
+// 1/256 pixel, so within 1/512 of the corners themselves.
+constexpr double kSlack = 1.0 / 256;
 
 bool SameVertex(const Vertex& a, const Vertex& b) noexcept {
   return a.x == b.x && a.y == b.y && a.diffuse == b.diffuse && a.specular == b.specular && a.u == b.u &&
          a.v == b.v;
 }
+
+// The same bits: what the rasterizer is given must be what the draw gave.
+bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// A corner of an upright quad from two others: its x, colours and u from
+// `fromX`, its y and v from `fromY`.
+Vertex Corner(const Vertex& fromX, const Vertex& fromY) noexcept {
+  return Vertex{fromX.x, fromY.y, fromX.diffuse, fromX.specular, fromX.u, fromY.v};
+}
+
+// Whether a strip of four is an upright quad, all of one colour, whose
+// corners 1 and 2 follow from corners 0 and 3 (as Corner makes them).
+bool UprightQuad(const Vertex* v) noexcept {
+  const auto same = [](const Vertex& a, const Vertex& b) {
+    return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.u, b.u) & SameBits(a.v, b.v) &
+           (a.diffuse == b.diffuse) & (a.specular == b.specular);
+  };
+  // A turned quad fails the first test: it is not kept from the others.
+  return SameBits(v[1].x, v[3].x) && same(v[1], Corner(v[3], v[0])) && same(v[2], Corner(v[0], v[3])) &&
+         v[3].diffuse == v[0].diffuse && v[3].specular == v[0].specular;
+}
+
+// std::floor and std::ceil to int for a value within the guard band: exact
+// in double, then truncated from a number that is never negative.
+constexpr double kFloorBias = 2 * kGuardBand;
+int FloorWithin(float value) noexcept { return int(double(value) + kFloorBias) - int(kFloorBias); }
+int CeilWithin(float value) noexcept { return -FloorWithin(-value); }
 
 // std::floor and std::ceil to int, for values within int's range (the
 // library's own take longer without SSE 4.1).
@@ -72,7 +103,8 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) noexcept {
 
 }  // namespace
 
-enum class TiledRasterizer::Kind : std::uint8_t { Draw, Clear };
+// An upright quad keeps two of its vertices, corners 0 and 3 (see Corner).
+enum class TiledRasterizer::Kind : std::uint8_t { Draw, UprightQuad, Clear };
 
 TiledRasterizer::Bounds TiledRasterizer::BoundsOf(const Vertex* v, std::size_t count) noexcept {
   Bounds b;
@@ -160,7 +192,7 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
       if (i + kCommandsAhead < bin.size()) __builtin_prefetch(&commands[bin[i + kCommandsAhead]]);
       if (i + kVerticesAhead < bin.size()) {
         const Command& ahead = commands[bin[i + kVerticesAhead]];
-        if (ahead.kind == Kind::Draw) {
+        if (ahead.kind != Kind::Clear) {
           const char* from = reinterpret_cast<const char*>(vertices.data() + ahead.first);
           const char* to = reinterpret_cast<const char*>(vertices.data() + ahead.first + ahead.count);
           for (; from < to; from += 64) __builtin_prefetch(from);
@@ -181,10 +213,17 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
         const Destination& d = destinations[c.destination];
         raster.SetTarget(d.target, Intersect(d.viewport, area));
       }
-      if (c.kind == Kind::Clear)
-        raster.Clear(rects.data() + c.first, c.count, c.color);
-      else
-        raster.Draw(c.type, vertices.data() + c.first, c.count, settings[c.settings].ops);
+      switch (c.kind) {
+        case Kind::Draw: raster.Draw(c.type, vertices.data() + c.first, c.count, settings[c.settings].ops); break;
+        case Kind::UprightQuad: {
+          const Vertex& a = vertices[c.first];
+          const Vertex& b = vertices[c.first + 1];
+          const Vertex quad[4] = {a, Corner(b, a), Corner(a, b), b};
+          raster.Draw(Primitive::TriangleStrip, quad, 4, settings[c.settings].ops);
+          break;
+        }
+        case Kind::Clear: raster.Clear(rects.data() + c.first, c.count, c.color); break;
+      }
     }
   }
 };
@@ -300,10 +339,7 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
 
 bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first,
                           std::uint32_t count, double minX, double minY, double maxX, double maxY) {
-  // A pixel is covered only if its centre lies within the corners snapped
-  // to 1/256 pixel, so within 1/512 of the corners themselves. Held near
-  // the viewport first, whole pixels fit an int.
-  constexpr double kSlack = 1.0 / 256;
+  // Held near the viewport first, whole pixels fit an int.
   const ClipRect& clip = front_.Clip();
   const auto near = [](double value, int low, int high) {
     return std::clamp(value, double(low) - 1, double(high) + 1);
@@ -313,6 +349,12 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
   const int y0 = std::max(clip.top, CeilToInt(near(minY - kSlack, clip.top, clip.bottom)));
   const int y1 = std::min(clip.bottom - 1, FloorToInt(near(maxY + kSlack, clip.top, clip.bottom)));
   if (!(x0 <= x1 && y0 <= y1)) return false;
+  File(batch, kind, type, color, first, count, x0, y0, x1, y1);
+  return true;
+}
+
+void TiledRasterizer::File(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first,
+                           std::uint32_t count, int x0, int y0, int x1, int y1) {
   const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
   const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;
   const auto index = std::uint32_t(batch.commands.size());
@@ -325,19 +367,28 @@ bool TiledRasterizer::Bin(Batch& batch, Kind kind, Primitive type, std::uint32_t
     PrefetchForWrite(bin.data() + bin.size(), 64);
   };
   // Most sprites lie within one tile.
-  if (tx0 == tx1 && ty0 == ty1) {
+  if (((tx0 ^ tx1) | (ty0 ^ ty1)) == 0) {
     add(tx0, ty0);
-    return true;
+    return;
   }
   for (int ty = ty0; ty <= ty1; ++ty)
     for (int tx = tx0; tx <= tx1; ++tx) add(tx, ty);
-  return true;
 }
 
-bool TiledRasterizer::Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count,
+bool TiledRasterizer::Record(Batch& batch, Kind kind, Primitive type, std::uint32_t first, std::uint32_t count,
                              const Bounds& bounds) {
-  return bounds.minX <= bounds.maxX &&
-         Bin(batch, Kind::Draw, type, 0, first, count, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY);
+  if (!(bounds.minX <= bounds.maxX)) return false;
+  // Corners within the guard band. The pixels from the floor of the least
+  // corner to the ceiling of the greatest take in those within the slack:
+  // at most a column or row more, which the tiles clip away.
+  const ClipRect& clip = front_.Clip();
+  const int x0 = std::max(clip.left, FloorWithin(bounds.minX));
+  const int x1 = std::min(clip.right - 1, CeilWithin(bounds.maxX));
+  const int y0 = std::max(clip.top, FloorWithin(bounds.minY));
+  const int y1 = std::min(clip.bottom - 1, CeilWithin(bounds.maxY));
+  if (!(x0 <= x1 && y0 <= y1)) return false;
+  File(batch, kind, type, 0, first, count, x0, y0, x1, y1);
+  return true;
 }
 
 DrawResult TiledRasterizer::Draw(Primitive type, const Vertex* v, std::size_t count, StageOpSet allowedOps) {
@@ -397,7 +448,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const Vertex* at = batch->vertices.data() + first + i;
         const bool quad = i + 5 < count && SameVertex(at[3], at[1]) && SameVertex(at[5], at[2]);
         const std::size_t n = quad ? 6 : 3;
-        Record(*batch, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
+        Record(*batch, Kind::Draw, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
         i += n;
         if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
@@ -414,11 +465,29 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         }
       }
       break;
-    default:
+    default: {
       // A quad strip, or strips and fans whose triangles depend on each
-      // other's place: one command.
-      if (!Record(*batch, type, std::uint32_t(first), std::uint32_t(count), whole)) batch->vertexCount = first;
+      // other's place: one command. An upright quad (a sprite) keeps half
+      // its vertices, so that the tiles read half as much.
+      const bool upright = type == Primitive::TriangleStrip && count == 4 && UprightQuad(v);
+      if (upright) {
+        // Field by field: the corner was just stored so, and a wider read
+        // of it would wait for all of those stores to land.
+        const volatile Vertex& last = v[3];
+        Vertex& second = batch->vertices[first + 1];
+        second.x = last.x;
+        second.y = last.y;
+        second.diffuse = last.diffuse;
+        second.specular = last.specular;
+        second.u = last.u;
+        second.v = last.v;
+        batch->vertexCount = first + 2;
+      }
+      if (!Record(*batch, upright ? Kind::UprightQuad : Kind::Draw, type, std::uint32_t(first),
+                  std::uint32_t(upright ? 2 : count), whole))
+        batch->vertexCount = first;
       break;
+    }
   }
   if (batch->commands.size() >= BatchCommands()) Submit();
   return DrawResult::Done;

@@ -67,14 +67,25 @@ class TiledRasterizer {
     DrawResult refused = DrawResult::Done;
     Vertex* into = Open(type, count, allowedOps, refused);
     if (!into) return refused;
-    // Gathered in a local copy, kept in registers: Close takes the bounds
-    // by reference, which would otherwise keep them in memory throughout.
-    Bounds gathered;
+    // Gathered in locals, kept in registers: Close takes the bounds by
+    // reference, which would otherwise keep them in memory throughout.
+    // Corners that are all numbers within the guard band (the usual case)
+    // need no more than their minimum and maximum; any other gets the
+    // checks of Bounds::With afterwards.
+    float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    bool inside = true;
     for (std::size_t i = 0; i < count; ++i) {
       convert(vertices[i], into[i]);
-      gathered = gathered.With(into[i]);
+      const Vertex& v = into[i];
+      // No short cut: both compares in one go, false for a corner that is
+      // no number.
+      inside &= (std::fabs(v.x) <= kGuardBandF) & (std::fabs(v.y) <= kGuardBandF);
+      minX = std::min(minX, v.x);
+      maxX = std::max(maxX, v.x);
+      minY = std::min(minY, v.y);
+      maxY = std::max(maxY, v.y);
     }
-    const Bounds bounds = gathered;
+    const Bounds bounds = inside ? Bounds{minX, minY, maxX, maxY, false} : BoundsOf(into, count);
     return Close(type, count, allowedOps, bounds);
   }
   // As Rasterizer::Clear, queued like a draw.
@@ -95,6 +106,8 @@ class TiledRasterizer {
   struct Batch;
   struct Slot;
   enum class Kind : std::uint8_t;
+
+  static constexpr float kGuardBandF = float(kGuardBand);
 
   // The box around corners that are numbers (empty while there is none),
   // and whether one lies beyond the guard band.
@@ -141,9 +154,15 @@ class TiledRasterizer {
            double minX, double minY, double maxX, double maxY);
   // The bounds of a triangle or a quad of a list.
   static Bounds BoundsOf(const Vertex* vertices, std::size_t count) noexcept;
+  // Records one command covering the pixels [x0, x1] x [y0, y1] (within
+  // the viewport) into the bins of their tiles.
+  void File(Batch& batch, Kind kind, Primitive type, std::uint32_t color, std::uint32_t first, std::uint32_t count,
+            int x0, int y0, int x1, int y1);
   // Records one command drawing the batch's vertices [first, first + count)
-  // as `type`, within their bounds; false when it touches no tile.
-  bool Record(Batch& batch, Primitive type, std::uint32_t first, std::uint32_t count, const Bounds& bounds);
+  // as `type` (or as an upright quad), within their bounds (none beyond the
+  // guard band); false when it touches no tile.
+  bool Record(Batch& batch, Kind kind, Primitive type, std::uint32_t first, std::uint32_t count,
+              const Bounds& bounds);
 
   // Tiles from the shift given, or else the one that suits the threads.
   int TileShift() const noexcept;

@@ -1,6 +1,7 @@
 // The 3-D device: creation, its states and their starting values, state
-// blocks, scenes, the references it holds, clears, viewports, caps and a
-// sprite drawn the way the graphic device draws one.
+// blocks, scenes, the references it holds, clears, viewports, caps, draws
+// following the viewport and target set before each, and a sprite drawn
+// the way the graphic device draws one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -279,6 +280,53 @@ TEST_F(Direct3DDeviceTest, CapsAreWholeAgainAfterAReset) {
   D3DDEVICEDESC7 desc{};
   ASSERT_EQ(device_->GetCaps(&desc), D3D_OK);
   EXPECT_TRUE(desc.dwTextureOpCaps & D3DTEXOPCAPS_BLENDFACTORALPHA);
+}
+
+TEST_F(Direct3DDeviceTest, EachDrawOfASceneKeepsTheViewportAndTargetSetBeforeIt) {
+  // Draws of the diffuse colour alone, each over the whole target, with the
+  // viewport and target changed between them within one scene.
+  ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), D3D_OK);
+  ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+  ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), D3D_OK);
+  ComPtr<IDirectDrawSurface7> second = Create(PlainDesc(16, 16));
+  ASSERT_TRUE(second);
+  for (IDirectDrawSurface7* surface : {target_.Get(), second.Get()})
+    ForEachPixel(surface, [](int, int, std::uint32_t& p) { p = 0xFF000000u; });
+  const auto draw = [&](D3DCOLOR color) {
+    D3DTLVERTEX quad[4] = {{0, 0, 0, 1, color, 0, 0, 0}, {32, 0, 0, 1, color, 0, 1, 0},
+                           {0, 24, 0, 1, color, 0, 0, 1}, {32, 24, 0, 1, color, 0, 1, 1}};
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+  };
+  struct Step {
+    IDirectDrawSurface7* target;  // set when not null
+    D3DVIEWPORT7 viewport;        // set when its width is not 0
+    D3DCOLOR color;
+  };
+  const Step steps[] = {{nullptr, {2, 2, 10, 10, 0, 1}, 0xFFFF0000u},
+                        {nullptr, {20, 4, 8, 8, 0, 1}, 0xFF00FF00u},
+                        {second.Get(), {}, 0xFF0000FFu},
+                        {target_.Get(), {0, 20, 4, 4, 0, 1}, 0xFFFFFFFFu}};
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  for (const Step& step : steps) {
+    if (step.target) {
+      ASSERT_EQ(device_->SetRenderTarget(step.target, 0), D3D_OK);
+    }
+    D3DVIEWPORT7 vp = step.viewport;
+    if (vp.dwWidth) {
+      ASSERT_EQ(device_->SetViewport(&vp), D3D_OK);
+    }
+    draw(step.color);
+  }
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  ForEachPixel(target_.Get(), [](int x, int y, std::uint32_t& p) {
+    const std::uint32_t expected = x >= 2 && x < 12 && y >= 2 && y < 12    ? 0xFF0000u
+                                   : x >= 20 && x < 28 && y >= 4 && y < 12 ? 0x00FF00u
+                                   : x < 4 && y >= 20                      ? 0xFFFFFFu
+                                                                           : 0u;
+    ASSERT_EQ(p & 0xFFFFFFu, expected) << x << "," << y;
+  });
+  // The new target's viewport covered all of it.
+  ForEachPixel(second.Get(), [](int x, int y, std::uint32_t& p) { ASSERT_EQ(p & 0xFFFFFFu, 0x0000FFu) << x << "," << y; });
 }
 
 TEST_F(Direct3DDeviceTest, ASpriteDrawnWithTheLibrarysSettingsCopiesItsTexels) {

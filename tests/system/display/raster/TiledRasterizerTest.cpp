@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct Call {
 
 // A long scene over two targets: small sprites, upright and turned, in
 // strips, fans and long quad lists, with state and target changes, clears,
-// draws outside the viewport and a few beyond the guard band.
+// draws outside the viewport, corners that are no numbers and a few beyond
+// the guard band.
 std::vector<Call> LongScene(const PixelView& texture, int width, int height, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> x(-8, float(width) + 8), y(-8, float(height) + 8), size(1, 8),
@@ -81,6 +83,16 @@ std::vector<Call> LongScene(const PixelView& texture, int width, int height, std
                            MakeVertex(-40, -30, 0xFFFFFFFF)};
           draw.type = Primitive::TriangleStrip;
           break;
+        case 3: {
+          // A corner that is no number, or infinite: the triangles without
+          // it are drawn, and their tiles found from the other corners.
+          sprite(draw.vertices, false);
+          const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+          Vertex& corner = draw.vertices[rng() % 2 ? 0 : 3];
+          (rng() % 2 ? corner.x : corner.y) = odd[rng() % 3];
+          break;
+        }
         default:
           sprite(draw.vertices, false);
           break;
