@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace Orvane::System::Raster {
 namespace {
@@ -75,15 +74,17 @@ struct Avx512Lanes {
   // Sixteen R5G6B5 pixels, each in the four 16-bit lanes of its pixel:
   // quarter q holds pixels 4q to 4q + 3, twice, and the shuffles pick two.
   static void Spread565(const void* p, V& lo, V& hi) noexcept {
-    const V pixels = _mm512_zextsi256_si512(_mm256_loadu_si256(static_cast<const __m256i*>(p)));
-    const V quarters = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), pixels);
+    Spread565(_mm256_loadu_si256(static_cast<const __m256i*>(p)), lo, hi);
+  }
+  // A masked load: a copy to a padded buffer would stall the load that
+  // reads it back, as the stores cannot forward to it.
+  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
+    Spread565(_mm256_maskz_loadu_epi16(Live(n), p), lo, hi);
+  }
+  static void Spread565(__m256i loaded, V& lo, V& hi) noexcept {
+    const V quarters = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_zextsi256_si512(loaded));
     lo = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3)));
     hi = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7)));
-  }
-  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
-    std::uint16_t padded[kPixels] = {};
-    std::memcpy(padded, p, sizeof(std::uint16_t) * unsigned(n));
-    Spread565(padded, lo, hi);
   }
   // 32-bit lanes below 0x10000 as 16-bit values in the low half.
   static V PackLow16(V v) noexcept { return _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(v)); }
