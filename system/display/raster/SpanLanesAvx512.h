@@ -133,8 +133,8 @@ struct Avx512Lanes {
       sixesHigh_ = part(_mm512_or_si512(_mm512_slli_epi16(upper, 2), _mm512_srli_epi16(upper, 4)));
       // Knowing their values, GCC rebuilds the constants from scalars in
       // every block instead of keeping them in registers; hidden, they stay.
-      for (V* v : {&factor_, &words_, &low_, &fields_, &divide_, &fiveBias_, &five_}) asm("" : "+v"(*v));
-      asm("" : "+v"(sixBias_), "+v"(six_));
+      asm("" : "+v"(factor_), "+v"(words_), "+v"(low_), "+v"(fields_), "+v"(divide_), "+v"(fiveBias_), "+v"(five_),
+          "+v"(sixBias_), "+v"(six_));
     }
 
     // colours: sixteen 32-bit pixels (their alpha unused); Whole: sixteen
