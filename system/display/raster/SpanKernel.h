@@ -287,13 +287,30 @@ struct SpanRoutine {
     }
     t = c.greyer(t);
     const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced<Whole>(t, count, c));
-    if constexpr (kBytes == 4) {
-      if (replaces) {
+    if (replaces) {
+      if constexpr (kBytes == 4)
         StorePixels<Whole>(dst, t, count);
-        return;
-      }
+      else
+        StoreGrey565<Whole>(dst, t, count);
+      return;
     }
     BlendAndStore<Whole>(dst, Isa::UnpackLo8(t, Isa::Zero()), Isa::UnpackHi8(t, Isa::Zero()), count, replaces);
+  }
+
+  // Grey pixels (the grey in blue, green and red) as R5G6B5. Blue and red
+  // put the grey in both 16-bit lanes of a pixel: narrowed to 5 bits in the
+  // low one and to 6 in the high one, as Narrow565 does, then placed by one
+  // multiply-add (times 2049 is the 5 bits at bit 11 and at bit 0).
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void StoreGrey565(std::uint8_t* dst, V grey, int count) noexcept {
+    const std::uint16_t bias[4] = {4, 2, 4, 2}, scale[4] = {7971, 16192, 7971, 16192}, place[4] = {2049, 32, 2049, 32};
+    const V fields = Isa::MulHi16(Isa::Add16(Isa::And(grey, Isa::Set32(0x00FF00FFu)), Isa::Pattern16(bias)),
+                                  Isa::Pattern16(scale));
+    const V packed = Isa::PackLow16(Isa::Madd16(fields, Isa::Pattern16(place)));
+    if constexpr (Whole)
+      Isa::Store565(dst, packed);
+    else
+      Isa::Store565Partial(dst, packed, count);
   }
 
   // A block of opaque texels under a mask alpha below 255 (fadedShortcut):
