@@ -118,10 +118,10 @@ struct Avx512Lanes {
           // Blue is the low five bits of a pixel, red those of the pixel >> 11.
           fields_(_mm512_inserti64x4(_mm512_setzero_si512(), _mm256_set1_epi16(11), 1)),
           divide_(_mm512_set1_epi16(257)),
-          // round(c * 31 / 255) is the high half of (c + 4) * 7971 and
-          // round(c * 63 / 255) that of (c + 2) * 16192.
-          fiveBias_(_mm512_set1_epi16(4)), five_(_mm512_set1_epi16(7971)), sixBias_(_mm256_set1_epi16(2)),
-          six_(_mm256_set1_epi16(16192)) {
+          // For every channel c, round(c * 31 / 255) is (c * 3984 + 2^14) >> 15
+          // and round(c * 63 / 255) is (c * 8095 + 2^14) >> 15: one rounded
+          // high-half multiply each.
+          five_(_mm512_set1_epi16(3984)), six_(_mm256_set1_epi16(8095)) {
       const __m512i values = _mm512_setr_epi32(0x10000, 0x30002, 0x50004, 0x70006, 0x90008, 0xB000A, 0xD000C,
                                                0xF000E, 0x110010, 0x130012, 0x150014, 0x170016, 0x190018, 0x1B001A,
                                                0x1D001C, 0x1F001E);
@@ -133,8 +133,7 @@ struct Avx512Lanes {
       sixesHigh_ = part(_mm512_or_si512(_mm512_slli_epi16(upper, 2), _mm512_srli_epi16(upper, 4)));
       // Knowing their values, GCC rebuilds the constants from scalars in
       // every block instead of keeping them in registers; hidden, they stay.
-      asm("" : "+v"(factor_), "+v"(words_), "+v"(low_), "+v"(fields_), "+v"(divide_), "+v"(fiveBias_), "+v"(five_),
-          "+v"(sixBias_), "+v"(six_));
+      asm("" : "+v"(factor_), "+v"(words_), "+v"(low_), "+v"(fields_), "+v"(divide_), "+v"(five_), "+v"(six_));
     }
 
     // colours: sixteen 32-bit pixels (their alpha unused); Whole: sixteen
@@ -149,20 +148,15 @@ struct Avx512Lanes {
                                                     : _mm256_maskz_loadu_epi16(Live(count), dst));
       const V targetBlueRed = _mm512_permutexvar_epi16(_mm512_srlv_epi16(target, fields_), fives_);
       // Green is the low six bits of the pixel >> 5.
-      const __m256i targetGreen = _mm512_castsi512_si256(
-          _mm512_permutex2var_epi16(sixesLow_, _mm512_srli_epi16(target, 5), sixesHigh_));
+      const __m512i greenIndex = _mm512_castsi256_si512(_mm256_srli_epi16(_mm512_castsi512_si256(target), 5));
+      const __m256i targetGreen = _mm512_castsi512_si256(_mm512_permutex2var_epi16(sixesLow_, greenIndex, sixesHigh_));
 
-      const V fiveBits = _mm512_mulhi_epu16(
-          _mm512_add_epi16(
-              _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(blueRed, factor_), targetBlueRed), divide_),
-              fiveBias_),
-          five_);
-      const __m256i sixBits = _mm256_mulhi_epu16(
-          _mm256_add_epi16(
-              _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(green, _mm512_castsi512_si256(factor_)),
-                                                  targetGreen),
-                                 _mm512_castsi512_si256(divide_)),
-              sixBias_),
+      const V fiveBits = _mm512_mulhrs_epi16(
+          _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(blueRed, factor_), targetBlueRed), divide_), five_);
+      const __m256i sixBits = _mm256_mulhrs_epi16(
+          _mm256_mulhi_epu16(
+              _mm256_add_epi16(_mm256_mullo_epi16(green, _mm512_castsi512_si256(factor_)), targetGreen),
+              _mm512_castsi512_si256(divide_)),
           six_);
 
       const __m256i packed = _mm256_ternarylogic_epi32(_mm256_slli_epi16(_mm512_extracti64x4_epi64(fiveBits, 1), 11),
@@ -175,8 +169,8 @@ struct Avx512Lanes {
     }
 
    private:
-    V factor_, words_, low_, fields_, divide_, fiveBias_, five_;
-    __m256i sixBias_, six_;
+    V factor_, words_, low_, fields_, divide_, five_;
+    __m256i six_;
     V fives_, sixesLow_, sixesHigh_;
   };
 };
