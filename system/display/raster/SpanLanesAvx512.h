@@ -82,7 +82,8 @@ struct Avx512Lanes {
     Spread565(_mm256_maskz_loadu_epi16(Live(n), p), lo, hi);
   }
   static void Spread565(__m256i loaded, V& lo, V& hi) noexcept {
-    const V quarters = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_zextsi256_si512(loaded));
+    const V quarters =
+        _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_zextsi256_si512(loaded));
     lo = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3)));
     hi = _mm512_shuffle_epi8(quarters, EachQuarter(_mm_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7)));
   }
