@@ -105,6 +105,25 @@ struct NoGreyer {
   explicit NoGreyer(const SpanParams&) noexcept {}
 };
 
+// Instruction sets with a Fader565 blend faded blocks onto R5G6B5 targets
+// with it; the others widen the target to 8-bit channels.
+template <class Isa>
+concept Fades565 = requires { typename Isa::Fader565; };
+
+// What spans without such a fader hold instead.
+struct NoFader {
+  explicit NoFader(int) noexcept {}
+};
+
+template <class Isa, bool Fades>
+struct FaderFor {
+  using Type = NoFader;
+};
+template <class Isa>
+struct FaderFor<Isa, true> {
+  using Type = typename Isa::Fader565;
+};
+
 // Addend: some k is not 0 (a light colour, or an alpha added). Grey: the
 // texels' colours turn grey before the multiply (see SpanParams).
 template <class Isa, bool Textured, SpanBlend Blend, SpanTarget Target, bool Addend, bool Grey>
@@ -113,12 +132,14 @@ struct SpanRoutine {
   using M = SpanMath<Isa>;
   static constexpr int kPixels = Isa::kPixels;
   static constexpr int kBytes = Target == SpanTarget::Rgb565 ? 2 : 4;
+  static constexpr bool kFader = Target == SpanTarget::Rgb565 && Blend != SpanBlend::Replace && Fades565<Isa>;
 
   // The constants of a span, set up once per call.
   struct Constants {
     explicit Constants(const SpanParams& p) noexcept
         : m(Isa::Pattern16(p.m)), k(Isa::Pattern16(p.k)), limit(Isa::Set16(255)), texelOr(Isa::Set32(p.texelOr)),
           constant(Isa::Min16(k, limit)), faded(Isa::Set16(p.m[3])), unfaded(Isa::Set16(255 - p.m[3])), greyer(p),
+          fader(Blend == SpanBlend::SourceOver ? p.m[3] : 255 - p.m[3]),
           shortcuts(p.k[3] == 0), opaqueShortcut(shortcuts && p.m[3] == 255),
           fadedShortcut(shortcuts && p.m[3] != 255) {
       const bool colourWhole = !Addend && p.m[0] == 255 && p.m[1] == 255 && p.m[2] == 255;
@@ -132,6 +153,8 @@ struct SpanRoutine {
     // The alpha of opaque texels under the mask's alpha, and its inverse.
     V faded, unfaded;
     std::conditional_t<Grey, typename Isa::Greyer, NoGreyer> greyer;
+    // The texels' factor in a faded block; the target's is 255 less.
+    typename FaderFor<Isa, kFader>::Type fader;
     bool shortcuts, opaqueShortcut, fadedShortcut, greyIsColour = false, wholeUnderFade = false;
   };
 
@@ -264,13 +287,30 @@ struct SpanRoutine {
     }
     t = c.greyer(t);
     const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced(t, c));
-    if constexpr (kBytes == 4) {
-      if (replaces) {
+    if (replaces) {
+      if constexpr (kBytes == 4)
         StorePixels<Whole>(dst, t, count);
-        return;
-      }
+      else
+        StoreGrey565<Whole>(dst, t, count);
+      return;
     }
     BlendAndStore<Whole>(dst, Isa::UnpackLo8(t, Isa::Zero()), Isa::UnpackHi8(t, Isa::Zero()), count, replaces);
+  }
+
+  // Grey pixels (the grey in blue, green and red) as R5G6B5. Blue and red
+  // put the grey in both 16-bit lanes of a pixel: narrowed to 5 bits in the
+  // low one and to 6 in the high one, as Narrow565 does, then placed by one
+  // multiply-add (times 2049 is the 5 bits at bit 11 and at bit 0).
+  template <bool Whole>
+  __attribute__((always_inline)) static inline void StoreGrey565(std::uint8_t* dst, V grey, int count) noexcept {
+    const std::uint16_t bias[4] = {4, 2, 4, 2}, scale[4] = {7971, 16192, 7971, 16192}, place[4] = {2049, 32, 2049, 32};
+    const V fields = Isa::MulHi16(Isa::Add16(Isa::And(grey, Isa::Set32(0x00FF00FFu)), Isa::Pattern16(bias)),
+                                  Isa::Pattern16(scale));
+    const V packed = Isa::PackLow16(Isa::Madd16(fields, Isa::Pattern16(place)));
+    if constexpr (Whole)
+      Isa::Store565(dst, packed);
+    else
+      Isa::Store565Partial(dst, packed, count);
   }
 
   // A block of opaque texels under a mask alpha below 255 (fadedShortcut):
@@ -280,6 +320,12 @@ struct SpanRoutine {
   __attribute__((always_inline)) static inline void FadedBlock(std::uint8_t* dst, V t, int count,
                                                                const Constants& c) noexcept {
     if constexpr (Grey) t = c.greyer(t);
+    if constexpr (kFader) {
+      if (!c.wholeUnderFade)
+        t = Isa::PackUs16(Shade(Isa::UnpackLo8(t, Isa::Zero()), c), Shade(Isa::UnpackHi8(t, Isa::Zero()), c));
+      c.fader.template Store<Whole>(dst, t, count);
+      return;
+    }
     V lo = Isa::UnpackLo8(t, Isa::Zero()), hi = Isa::UnpackHi8(t, Isa::Zero());
     if (!c.wholeUnderFade) {
       lo = Shade(lo, c);

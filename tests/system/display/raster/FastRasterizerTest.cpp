@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "system/display/raster/PixelMath.h"
 #include "system/display/raster/Rasterizer.h"
 #include "system/display/raster/SpanKernels.h"
 #include "tests/system/display/raster/RasterTestSupport.h"
@@ -347,6 +348,61 @@ TEST_P(FastRasterizerTest, MonotoneSpritesMatchTheReferenceForEveryFactor) {
                                         << light << (inverse ? ", inverse blend" : "") << ", target format "
                                         << std::dec << int(format);
           }
+}
+
+// Opaque texels faded by every mask alpha onto an R5G6B5 target, blended
+// over it and under it, against each channel worked out from the pixel
+// arithmetic's definitions; tinted and lit (which change the colours before
+// the blend, not the blend) at every fifteenth alpha. Each column holds one value
+// of each texel channel, each row one value of each target field (blue and
+// red every 5-bit value, green every 6-bit one), so every alpha meets every
+// texel value with every target value in every channel. The sprite is a
+// few pixels wider than whole vector blocks, for a partial one at the end.
+TEST_P(FastRasterizerTest, FadedSpritesOnto16BitTargetsMatchTheArithmeticForEveryAlpha) {
+  constexpr int kWidth = 263, kHeight = 64;
+  auto texel = [](int x) { return Color4{{x, 255 - x, (x * 7) & 0xFF, 255}}; };
+  auto field = [](int y) { return std::uint16_t((y >> 1) << 11 | y << 5 | (y & 31)); };
+  TestSurface texture(kWidth, kHeight, PixelFormat::A8R8G8B8);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) texture.Set(x, y, Pack(texel(x % 256)));
+  struct Look {
+    const char* name;
+    std::uint32_t colour, light;
+    int alphaStep;
+  };
+  const Look looks[] = {{"whole", 0xFFFFFF, 0, 1}, {"tinted", 0xC08040, 0, 15}, {"lit", 0xFFFFFF, 0x00305080u, 15}};
+  for (const Look& look : looks)
+    for (const bool inverse : {false, true}) {
+      RasterState state = SourceState(Block::Texture, texture.View());
+      if (inverse) {
+        state.pixel.srcBlend = BlendFactor::InvSrcAlpha;
+        state.pixel.destBlend = BlendFactor::SrcAlpha;
+      }
+      TestSurface target(kWidth, kHeight, PixelFormat::R5G6B5);
+      Rasterizer fast;
+      fast.SetState(state);
+      fast.SetTarget(target.View(), Whole(target));
+      const Color4 mask = Unpack(look.colour), light = Unpack(look.light);
+      for (int alpha = 0; alpha < 256; alpha += look.alphaStep) {
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) target.Set(x, y, field(y));
+        const Quad q = SpriteQuad(0, 0, float(kWidth), float(kHeight), 0, 0, 1, 1,
+                                  std::uint32_t(alpha) << 24 | look.colour, look.light);
+        ASSERT_EQ(fast.Draw(Primitive::TriangleStrip, q.v, 4), DrawResult::Done);
+        const int f = inverse ? 255 - alpha : alpha;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            const Color4 s = texel(x % 256), d = UnpackR5G6B5(field(y));
+            Color4 expected;
+            for (const int ch : {kBlue, kGreen, kRed})
+              expected[ch] = Div255(Saturate(Mul255(s[ch], mask[ch]) + light[ch]) * f + d[ch] * (255 - f));
+            const std::uint32_t want = PackR5G6B5(expected);
+            if (target.Get(x, y) != want)
+              FAIL() << look.name << (inverse ? ", under" : ", over") << ", alpha " << alpha << " at " << x << ","
+                     << y << std::hex << ": " << target.Get(x, y) << " instead of " << want;
+          }
+      }
+    }
 }
 
 // Quads whose corners sit where the outline of a quad and its two
