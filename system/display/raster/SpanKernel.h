@@ -255,12 +255,12 @@ struct SpanRoutine {
       t = Isa::Or(t, c.texelOr);
       if constexpr (Blend != SpanBlend::Replace) {
         if (c.shortcuts) {
-          if (Kept(t, c)) {
+          if (Kept<Whole>(t, count, c)) {
             KeepTarget<Whole>(dst, count);
             return;
           }
-          replaces = Replaced(t, c);
-          if (!replaces && c.fadedShortcut && Isa::AllAlphaFull(t)) {
+          replaces = Replaced<Whole>(t, count, c);
+          if (!replaces && c.fadedShortcut && AllOpaque<Whole>(t, count)) {
             FadedBlock<Whole>(dst, t, count, c);
             return;
           }
@@ -280,13 +280,13 @@ struct SpanRoutine {
                                                               const Constants& c) noexcept {
     t = Isa::Or(t, c.texelOr);
     if constexpr (Blend != SpanBlend::Replace) {
-      if (c.shortcuts && Kept(t, c)) {
+      if (c.shortcuts && Kept<Whole>(t, count, c)) {
         KeepTarget<Whole>(dst, count);
         return;
       }
     }
     t = c.greyer(t);
-    const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced(t, c));
+    const bool replaces = Blend == SpanBlend::Replace || (c.shortcuts && Replaced<Whole>(t, count, c));
     if (replaces) {
       if constexpr (kBytes == 4)
         StorePixels<Whole>(dst, t, count);
@@ -344,17 +344,29 @@ struct SpanRoutine {
 
   // With `shortcuts`, source-over keeps the target under transparent texels
   // and replaces it under opaque ones; the inverse blend the other way.
-  static bool Kept(V t, const Constants& c) noexcept {
+  template <bool Whole>
+  static bool Kept(V t, int count, const Constants& c) noexcept {
     if constexpr (Blend == SpanBlend::SourceOver)
       return Isa::AllAlphaZero(t);
     else
-      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+      return c.opaqueShortcut && AllOpaque<Whole>(t, count);
   }
-  static bool Replaced(V t, const Constants& c) noexcept {
+  template <bool Whole>
+  static bool Replaced(V t, int count, const Constants& c) noexcept {
     if constexpr (Blend == SpanBlend::SourceOver)
-      return c.opaqueShortcut && Isa::AllAlphaFull(t);
+      return c.opaqueShortcut && AllOpaque<Whole>(t, count);
     else
       return Isa::AllAlphaZero(t);
+  }
+  // Whether the block's texels are all opaque. The lanes past the end of a
+  // span (zero, so transparent) count only where the instruction set cannot
+  // leave them out.
+  template <bool Whole>
+  static bool AllOpaque(V t, int count) noexcept {
+    if constexpr (!Whole && requires { Isa::AllAlphaFull(t, count); })
+      return Isa::AllAlphaFull(t, count);
+    else
+      return Isa::AllAlphaFull(t);
   }
 
   // The target as it is (a 32-bit one whose top byte is kept at 0xFF).

@@ -49,6 +49,10 @@ struct Avx512Lanes {
   static bool AllAlphaFull(V pixels) noexcept {
     return _mm512_cmpge_epu32_mask(pixels, Set32(0xFF000000u)) == 0xFFFF;
   }
+  // The same of the first n pixels.
+  static bool AllAlphaFull(V pixels, int n) noexcept {
+    return _mm512_mask_cmpge_epu32_mask(Live(n), pixels, Set32(0xFF000000u)) == Live(n);
+  }
   // Each pixel's sum of its four lanes' signed products with w, as 32-bit
   // lanes in pixel order (the halves as the unpacks above leave them).
   static V MaddPixels(V lo, V hi, V w) noexcept {
