@@ -54,9 +54,11 @@ Vertex Corner(const Vertex& fromX, const Vertex& fromY) noexcept {
 // Whether a strip of four is an upright quad, all of one colour, whose
 // corners 1 and 2 follow from corners 0 and 3 (as Corner makes them).
 bool UprightQuad(const Vertex* v) noexcept {
+  // Every field compared, without a branch for each.
   const auto same = [](const Vertex& a, const Vertex& b) {
-    return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.u, b.u) & SameBits(a.v, b.v) &
-           (a.diffuse == b.diffuse) & (a.specular == b.specular);
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    return ((bits(a.x) ^ bits(b.x)) | (bits(a.y) ^ bits(b.y)) | (bits(a.u) ^ bits(b.u)) | (bits(a.v) ^ bits(b.v)) |
+            (a.diffuse ^ b.diffuse) | (a.specular ^ b.specular)) == 0;
   };
   // A turned quad fails the first test: it is not kept from the others.
   return SameBits(v[1].x, v[3].x) && same(v[1], Corner(v[3], v[0])) && same(v[2], Corner(v[0], v[3])) &&

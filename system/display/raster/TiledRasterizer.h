@@ -77,9 +77,10 @@ class TiledRasterizer {
     for (std::size_t i = 0; i < count; ++i) {
       convert(vertices[i], into[i]);
       const Vertex& v = into[i];
-      // No short cut: both compares in one go, false for a corner that is
-      // no number.
-      inside &= (std::fabs(v.x) <= kGuardBandF) & (std::fabs(v.y) <= kGuardBandF);
+      // No short cut: both compares every time, false for a corner that
+      // is no number.
+      inside &= std::fabs(v.x) <= kGuardBandF;
+      inside &= std::fabs(v.y) <= kGuardBandF;
       minX = std::min(minX, v.x);
       maxX = std::max(maxX, v.x);
       minY = std::min(minY, v.y);
