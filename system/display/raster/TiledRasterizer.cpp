@@ -19,6 +19,10 @@ constexpr std::size_t kBatchCommands = 4096;
 // cache: one thread draws a frame of sprites 1.1 to 1.4x as fast in
 // batches of this size as in the small ones.
 constexpr std::size_t kBatchCommandsAlone = 65536;
+// Each tile a command reaches keeps a copy of it: a batch is handed over
+// too once its bins hold this many copies per command it may hold, so that
+// draws reaching many tiles do not make it large.
+constexpr std::size_t kBinEntriesPerCommand = 4;
 // Batches being drawn while the next is recorded; one more waits for the
 // oldest. Recording faster than the threads draw gains nothing past this.
 constexpr std::size_t kBatchesInFlight = 16;
@@ -140,8 +144,10 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
     std::uint32_t color;
   };
 
-  // Commands recorded, each once however many tiles it reaches.
+  // Commands recorded, each once however many tiles it reaches, and the
+  // copies of them in the bins.
   std::size_t commandCount = 0;
+  std::size_t binEntries = 0;
   // The first vertexCount are in use; the store only grows, so that
   // adding vertices writes nothing else.
   std::vector<Vertex> vertices;
@@ -162,8 +168,13 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
   std::vector<Slot>* slots = nullptr;
 
   bool Empty() const noexcept { return commandCount == 0; }
+  // Whether the batch is to be handed over, for one of at most `commands`.
+  bool Full(std::size_t commands) const noexcept {
+    return commandCount >= commands || binEntries >= kBinEntriesPerCommand * commands;
+  }
   void Reset() noexcept {
     commandCount = 0;
+    binEntries = 0;
     vertexCount = 0;
     rects.clear();
     settings.clear();
@@ -364,6 +375,7 @@ void TiledRasterizer::File(Batch& batch, Kind kind, Primitive type, std::uint32_
   const auto add = [&](int tx, int ty) {
     std::vector<Batch::Command>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
     bin.push_back(command);
+    ++batch.binEntries;
     PrefetchForWrite(bin.data() + bin.size(), 64);
   };
   // Most sprites lie within one tile.
@@ -450,7 +462,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const std::size_t n = quad ? 6 : 3;
         Record(*batch, Kind::Draw, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
         i += n;
-        if (batch->commandCount >= BatchCommands() && i + 2 < count) {
+        if (batch->Full(BatchCommands()) && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
           // next batch.
           const Vertex* rest = batch->vertices.data() + first + i;
@@ -489,7 +501,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
       break;
     }
   }
-  if (batch->commandCount >= BatchCommands()) Submit();
+  if (batch->Full(BatchCommands())) Submit();
   return DrawResult::Done;
 }
 
@@ -516,7 +528,7 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint3
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
   Bin(batch, Kind::Clear, Primitive::TriangleList, color, first, std::uint32_t(count), minX, minY, maxX, maxY);
-  if (batch.commandCount >= BatchCommands()) Submit();
+  if (batch.Full(BatchCommands())) Submit();
 }
 
 void TiledRasterizer::Submit() {
