@@ -19,6 +19,10 @@ constexpr std::size_t kBatchCommands = 4096;
 // cache: one thread draws a frame of sprites 1.1 to 1.4x as fast in
 // batches of this size as in the small ones.
 constexpr std::size_t kBatchCommandsAlone = 65536;
+// Each tile a command reaches keeps a copy of it: a batch is handed over
+// too once its bins hold this many copies per command it may hold, so that
+// draws reaching many tiles do not make it large.
+constexpr std::size_t kBinEntriesPerCommand = 4;
 // Batches being drawn while the next is recorded; one more waits for the
 // oldest. Recording faster than the threads draw gains nothing past this.
 constexpr std::size_t kBatchesInFlight = 16;
@@ -27,8 +31,8 @@ constexpr std::size_t kBatchStates = 1 << 16;
 // Vertices in one batch (their indices are 32 bits); a draw with more is
 // drawn at once.
 constexpr std::size_t kBatchVertices = std::size_t(1) << 20;
-// How far ahead of its drawing a tile's thread fetches commands and their
-// vertices.
+// How far ahead of its drawing a tile's thread fetches its commands and
+// their vertices.
 constexpr std::size_t kCommandsAhead = 16;
 constexpr std::size_t kVerticesAhead = 8;
 // How far ahead of its writes the recording thread claims batch memory.
@@ -142,7 +146,10 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
     std::uint32_t color;
   };
 
-  std::vector<Command> commands;
+  // Commands recorded, each once however many tiles it reaches, and the
+  // copies of them in the bins.
+  std::size_t commandCount = 0;
+  std::size_t binEntries = 0;
   // The first vertexCount are in use; the store only grows, so that
   // adding vertices writes nothing else.
   std::vector<Vertex> vertices;
@@ -150,9 +157,10 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
   std::vector<ClipRect> rects;
   std::vector<Settings> settings;
   std::vector<Destination> destinations;
-  // Tiles in rows of `columns`; each bin lists its tile's commands in order.
+  // Tiles in rows of `columns`; each bin holds its tile's commands in
+  // order, a copy of each, so that a tile's thread reads them in one run.
   int columns = 0, rows = 0;
-  std::vector<std::vector<std::uint32_t>> bins;
+  std::vector<std::vector<Command>> bins;
   // The tiles with work, the busiest first.
   std::vector<int> order;
   // Set when handed over: the batch's number among all batches (from 1),
@@ -161,14 +169,19 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
   int tileShift = 0;
   std::vector<Slot>* slots = nullptr;
 
-  bool Empty() const noexcept { return commands.empty(); }
+  bool Empty() const noexcept { return commandCount == 0; }
+  // Whether the batch is to be handed over, for one of at most `commands`.
+  bool Full(std::size_t commands) const noexcept {
+    return commandCount >= commands || binEntries >= kBinEntriesPerCommand * commands;
+  }
   void Reset() noexcept {
-    commands.clear();
+    commandCount = 0;
+    binEntries = 0;
     vertexCount = 0;
     rects.clear();
     settings.clear();
     destinations.clear();
-    for (std::vector<std::uint32_t>& bin : bins) bin.clear();
+    for (std::vector<Command>& bin : bins) bin.clear();
     order.clear();
   }
 
@@ -187,13 +200,13 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
     Slot& own = (*slots)[std::size_t(slot)];
     Rasterizer& raster = *own.raster;
     int destination = -1;
-    const std::vector<std::uint32_t>& bin = bins[std::size_t(tile)];
+    const std::vector<Command>& bin = bins[std::size_t(tile)];
     for (std::size_t i = 0; i < bin.size(); ++i) {
-      // The commands lie apart, in memory another core wrote: fetched
-      // ahead, the commands first and their vertices after.
-      if (i + kCommandsAhead < bin.size()) __builtin_prefetch(&commands[bin[i + kCommandsAhead]]);
+      // The commands and their vertices are in memory another core wrote:
+      // fetched ahead, the commands first and their vertices after.
+      if (i + kCommandsAhead < bin.size()) __builtin_prefetch(&bin[i + kCommandsAhead]);
       if (i + kVerticesAhead < bin.size()) {
-        const Command& ahead = commands[bin[i + kVerticesAhead]];
+        const Command& ahead = bin[i + kVerticesAhead];
         if (ahead.kind != Kind::Clear) {
           const char* from = reinterpret_cast<const char*>(vertices.data() + ahead.first);
           const char* to = reinterpret_cast<const char*>(vertices.data() + ahead.first + ahead.count);
@@ -201,7 +214,7 @@ struct TiledRasterizer::Batch final : TileWorkers::Work {
           __builtin_prefetch(to - 1);
         }
       }
-      const Command& c = commands[bin[i]];
+      const Command& c = bin[i];
       if (own.batch != serial || own.settings != c.settings) {
         // Settings set again would make the rasterizer choose its routines
         // again: only when they differ from the ones it holds.
@@ -299,7 +312,6 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   if (!recording_) {
     if (spare_.empty()) {
       recording_ = std::make_unique<Batch>();
-      recording_->commands.reserve(BatchCommands());
     } else {
       recording_ = std::move(spare_.front());
       spare_.pop_front();
@@ -359,13 +371,13 @@ void TiledRasterizer::File(Batch& batch, Kind kind, Primitive type, std::uint32_
                            std::uint32_t count, int x0, int y0, int x1, int y1) {
   const int tx0 = x0 >> tileShift_, tx1 = x1 >> tileShift_;
   const int ty0 = y0 >> tileShift_, ty1 = y1 >> tileShift_;
-  const auto index = std::uint32_t(batch.commands.size());
-  PrefetchForWrite(batch.commands.data() + index, kWriteAhead);
-  batch.commands.push_back({first, count, std::uint16_t(batch.settings.size() - 1),
-                            std::uint16_t(batch.destinations.size() - 1), kind, type, color});
+  const Batch::Command command{first, count, std::uint16_t(batch.settings.size() - 1),
+                               std::uint16_t(batch.destinations.size() - 1), kind, type, color};
+  ++batch.commandCount;
   const auto add = [&](int tx, int ty) {
-    std::vector<std::uint32_t>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
-    bin.push_back(index);
+    std::vector<Batch::Command>& bin = batch.bins[std::size_t(ty * batch.columns + tx)];
+    bin.push_back(command);
+    ++batch.binEntries;
     PrefetchForWrite(bin.data() + bin.size(), 64);
   };
   // Most sprites lie within one tile.
@@ -452,7 +464,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
         const std::size_t n = quad ? 6 : 3;
         Record(*batch, Kind::Draw, type, std::uint32_t(first + i), std::uint32_t(n), BoundsOf(at, n));
         i += n;
-        if (batch->commands.size() >= BatchCommands() && i + 2 < count) {
+        if (batch->Full(BatchCommands()) && i + 2 < count) {
           // A long list is handed over in parts; the rest goes on in the
           // next batch.
           const Vertex* rest = batch->vertices.data() + first + i;
@@ -491,7 +503,7 @@ DrawResult TiledRasterizer::Close(Primitive type, std::size_t count, StageOpSet 
       break;
     }
   }
-  if (batch->commands.size() >= BatchCommands()) Submit();
+  if (batch->Full(BatchCommands())) Submit();
   return DrawResult::Done;
 }
 
@@ -518,7 +530,7 @@ void TiledRasterizer::Clear(const ClipRect* rects, std::size_t count, std::uint3
   batch.rects.insert(batch.rects.end(), rects, rects + count);
   // Whole pixels: no slack needed, but Bin's is harmless.
   Bin(batch, Kind::Clear, Primitive::TriangleList, color, first, std::uint32_t(count), minX, minY, maxX, maxY);
-  if (batch.commands.size() >= BatchCommands()) Submit();
+  if (batch.Full(BatchCommands())) Submit();
 }
 
 void TiledRasterizer::Submit() {

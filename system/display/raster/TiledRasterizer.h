@@ -1,6 +1,6 @@
 #pragma once
 // Draws a frame tile by tile, on several threads. Each draw call is
-// recorded once (its vertices copied into the batch) and its index goes
+// recorded once (its vertices copied into the batch) and its command goes
 // into the bins of the screen tiles its bounds touch. A full batch is handed
 // to the threads at once and drawn while the next one is recorded; Finish
 // draws what is left. Each tile is drawn by one thread at a time through a

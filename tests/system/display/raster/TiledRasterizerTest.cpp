@@ -31,9 +31,9 @@ struct Call {
 };
 
 // A long scene over two targets: small sprites, upright and turned, in
-// strips, fans and long quad lists, with state and target changes, clears,
-// draws outside the viewport, corners that are no numbers and a few beyond
-// the guard band.
+// strips, fans and long quad lists, quads over the whole target, with state
+// and target changes, clears, draws outside the viewport, corners that are
+// no numbers and a few beyond the guard band.
 std::vector<Call> LongScene(const PixelView& texture, int width, int height, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> x(-8, float(width) + 8), y(-8, float(height) + 8), size(1, 8),
@@ -98,6 +98,16 @@ std::vector<Call> LongScene(const PixelView& texture, int width, int height, std
           break;
       }
       scene.push_back(std::move(draw));
+    }
+    // A run of quads over the whole target: a copy of each in every tile's
+    // bin, which fills a batch long before its count of commands does.
+    for (int n = 0; n < (part % 4 == 1 ? 200 : 0); ++n) {
+      Call cover(Call::What::Draw);
+      const std::uint32_t tint = std::uint32_t(rng()) | 0x20000000u;
+      cover.vertices = {MakeVertex(-4, -4, tint, 0, 0, 0), MakeVertex(float(width) + 4, -2, tint, 0, 1, 0),
+                        MakeVertex(-2, float(height) + 4, tint, 0, 0, 1),
+                        MakeVertex(float(width) + 2, float(height) + 2, tint, 0, 1, 1)};
+      scene.push_back(std::move(cover));
     }
     // Beyond the guard band: drawn at once, after the tiles catch up.
     Call far(Call::What::Draw);
