@@ -131,12 +131,8 @@ class SceneMaker {
         if (gouraud)
           for (auto& c : q.v) c.diffuse = Colour();
         if (Chance(30)) {  // rotated about its centre
-          const float a = Float(0, 6.3f), cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-          for (auto& c : q.v) {
-            const float dx = c.x - cx, dy = c.y - cy;
-            c.x = cx + dx * std::cos(a) - dy * std::sin(a);
-            c.y = cy + dx * std::sin(a) + dy * std::cos(a);
-          }
+          const float a = Float(0, 6.3f);
+          Turn(q, (x0 + x1) / 2, (y0 + y1) / 2, a);
         }
         if (Chance(40)) {
           type = Primitive::TriangleList;
@@ -277,12 +273,8 @@ TEST_P(FastRasterizerTest, SpriteScenesMatchTheReferencePixelForPixel) {
       Quad q = SpriteQuad(x0, y0, x0 + size, y0 + (m.Chance(70) ? size : float(m.Int(1, 30))), uL, vT, uR, vB,
                           m.Colour(), m.Chance(50) ? 0 : m.Colour());
       if (m.Chance(50)) {
-        const float a = m.Float(0, 6.3f), mx = x0 + size / 2, my = y0 + size / 2;
-        for (auto& c : q.v) {
-          const float dx = c.x - mx, dy = c.y - my;
-          c.x = mx + dx * std::cos(a) - dy * std::sin(a);
-          c.y = my + dx * std::sin(a) + dy * std::cos(a);
-        }
+        const float a = m.Float(0, 6.3f);
+        Turn(q, x0 + size / 2, y0 + size / 2, a);
       }
       if (m.Chance(25)) {
         // A quad whose halves map the texture differently.
@@ -510,11 +502,7 @@ TEST_P(FastRasterizerTest, TallTurnedQuadsMatchTheReference) {
             // Past the texture's edges too: clamped rows leave it.
             Quad q = SpriteQuad(cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2, -0.25f, -0.25f,
                                 1.5f, 2.0f, 0xC0FFD0A0u, m.Chance(50) ? 0 : m.Colour());
-            for (auto& c : q.v) {
-              const float dx = c.x - cx, dy = c.y - cy;
-              c.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
-              c.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
-            }
+            Turn(q, cx, cy, angle);
             if (twoColours) q.v[3].diffuse = 0x80FF4020u;
             const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
             ASSERT_EQ(a, b);
@@ -552,11 +540,7 @@ TEST_P(FastRasterizerTest, SmallWrappingTexturesMatchTheReference) {
       const float repeats = m.Chance(50) ? 1.0f : m.Float(1.5f, 3.0f);
       Quad q = SpriteQuad(cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2, 0, 0, repeats, repeats,
                           m.Colour(), m.Chance(50) ? 0 : m.Colour());
-      for (auto& c : q.v) {
-        const float dx = c.x - cx, dy = c.y - cy;
-        c.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
-        c.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
-      }
+      Turn(q, cx, cy, angle);
       const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
       ASSERT_EQ(a, b);
     }

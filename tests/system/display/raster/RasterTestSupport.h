@@ -1,6 +1,7 @@
 #pragma once
 // Surfaces in plain memory, the library's device settings and quads of
 // pre-transformed vertices, for the rasterizer tests.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -146,6 +147,15 @@ inline Quad SpriteQuad(float x0, float y0, float x1, float y1, float uL, float v
                        std::uint32_t mask, std::uint32_t light = 0) {
   return Quad{{MakeVertex(x0, y0, mask, light, uL, vT), MakeVertex(x1, y0, mask, light, uR, vT),
                MakeVertex(x0, y1, mask, light, uL, vB), MakeVertex(x1, y1, mask, light, uR, vB)}};
+}
+
+// The quad turned by `angle` radians about (cx, cy).
+inline void Turn(Quad& q, float cx, float cy, float angle) {
+  for (Vertex& c : q.v) {
+    const float dx = c.x - cx, dy = c.y - cy;
+    c.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+    c.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+  }
 }
 
 // The fixed state and blocks a graphic device records at setup.
