@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kChunk = 256;
 
+// Quads at most this wide are drawn a block at a time, where the routines
+// can: testing the edges over the box costs less than walking the rows.
+constexpr int kWidestBlockedQuad = 64;
+
 __extension__ typedef __int128 Int128;
 
 // Coefficients are bounded (TriangleSetup), so within this distance of the
@@ -335,6 +339,7 @@ void FastRasterizer::Prepare(const RasterState& state, const StageSpaces& spaces
     const SpanKind kind{textured_, blend_, target_, addend, color_ == Term::Grey};
     kernels_[addend] = SelectSpanKernel(kind, level);
     gathers_[addend] = SelectGatherKernel(kind, level);
+    quads_[addend] = SelectQuadKernel(kind, level);
   }
   vectorizable_ = true;
 }
@@ -379,6 +384,7 @@ FastRasterizer::Job FastRasterizer::Begin(const Triangle& t, const PixelView& ta
   const bool addend = p.k[0] | p.k[1] | p.k[2] | p.k[3];
   job.kernel = kernels_[addend];
   job.gather = gathers_[addend];
+  job.quad = quads_[addend];
   return job;
 }
 
@@ -574,8 +580,8 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
     DrawPair(first, second, target);
     return;
   }
-  QuadRows walker(outline);
   if (!a.gather) {
+    QuadRows walker(outline);
     // One colour: the whole row at once.
     for (int y = outline.minY; y <= outline.maxY; ++y) {
       const QuadRows::Row row = walker.Next();
@@ -583,6 +589,10 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
     }
     return;
   }
+  // Blocks read any texel coordinate: only a texture that wraps by mask
+  // keeps each inside it.
+  if (a.quad && wrapsByMask_ && DrawByBlocks(a, first, second, outline, target)) return;
+  QuadRows walker(outline);
   const Job& left = walker.FirstOnLeft() ? a : b;
   const Job& right = walker.FirstOnLeft() ? b : a;
   const Triangle& l = *left.triangle;
@@ -617,6 +627,48 @@ void FastRasterizer::DrawQuad(const Triangle& first, const Triangle& second, con
     bounds[0].Next(), bounds[1].Next();
   }
   rows.Flush();
+}
+
+bool FastRasterizer::DrawByBlocks(const Job& job, const Triangle& first, const Triangle& second,
+                                  const QuadOutline& outline, const PixelView& target) const noexcept {
+  const int width = outline.maxX - outline.minX + 1, height = outline.maxY - outline.minY + 1;
+  if (width <= 0 || height <= 0) return true;
+  if (width > kWidestBlockedQuad) return false;
+  QuadBlocks q;
+  q.dst = At(target, outline.minX, outline.minY);
+  q.pitch = target.pitch;
+  q.width = width;
+  q.height = height;
+  const Edge* edges[5] = {&outline.sides[0], &outline.sides[1], &outline.sides[2], &outline.sides[3],
+                          &outline.diagonal};
+  for (int i = 0; i < 5; ++i) {
+    const Edge& e = *edges[i];
+    // Over the box an edge moves by at most `reach` from its value at the
+    // box's corner, and no further than that from 0 does its sign change:
+    // that value, clamped to reach + 1, keeps every sign in the box.
+    constexpr std::int64_t kLimit = std::int64_t(1) << 30;
+    const std::int64_t a = e.a < 0 ? -e.a : e.a, b = e.b < 0 ? -e.b : e.b;
+    if (a >= kLimit || b >= kLimit) return false;
+    const std::int64_t reach = a * (width - 1) + b * (height - 1);
+    if (reach >= kLimit) return false;
+    q.e[i] = std::int32_t(std::clamp(e.At(outline.minX, outline.minY), -reach - 1, reach + 1));
+    q.a[i] = std::int32_t(e.a);
+    q.b[i] = std::int32_t(e.b);
+  }
+  const int space = spaces_.of[textureStage_];
+  const Triangle* halves[2] = {&first, &second};
+  for (int w = 0; w < 2; ++w) {
+    const Plane& u = halves[w]->u[space];
+    const Plane& v = halves[w]->v[space];
+    q.u[w] = u.At(outline.minX, outline.minY);
+    q.v[w] = v.At(outline.minX, outline.minY);
+    q.du[w] = Step(u.dx);
+    q.dv[w] = Step(v.dx);
+    q.uRow[w] = Step(u.dy);
+    q.vRow[w] = Step(v.dy);
+  }
+  job.quad(source_, q, job.params);
+  return true;
 }
 
 }  // namespace Orvane::System::Raster

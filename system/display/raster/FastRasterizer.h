@@ -45,6 +45,7 @@ class FastRasterizer {
     SpanKernel kernel = nullptr;  // null: the pixel pipeline
     SpanParams params{};
     GatherKernel gather = nullptr;
+    QuadKernel quad = nullptr;
   };
 
   Job Begin(const Triangle& triangle, const PixelView& target) const noexcept;
@@ -57,6 +58,11 @@ class FastRasterizer {
   bool Queue(GatherRows& rows, const PixelView& target, const Triangle& left, const Triangle& right, int y, int x0,
              int split, int x1) const noexcept;
   TexelSteps Steps(const Triangle& left, const Triangle& right) const noexcept;
+  // Draws a quad of one routine by its quad routine, a block of pixels at
+  // a time; false (nothing drawn) where its box is too wide for that to
+  // pay or its edges do not fit that routine's 32 bits.
+  bool DrawByBlocks(const Job& job, const Triangle& first, const Triangle& second, const QuadOutline& outline,
+                    const PixelView& target) const noexcept;
   void FetchTexels(std::uint32_t* out, const Triangle& t, int y, int x0, int n) const noexcept;
   // Whether the texel coordinates of the span [x0, x1] lie in the texture.
   bool Inside(const Triangle& t, int y, int x0, int x1) const noexcept;
@@ -82,6 +88,7 @@ class FastRasterizer {
   // The routines, without and with an addend, chosen by Prepare.
   SpanKernel kernels_[2] = {};
   GatherKernel gathers_[2] = {};
+  QuadKernel quads_[2] = {};
 };
 
 }  // namespace Orvane::System::Raster

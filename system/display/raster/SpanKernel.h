@@ -184,7 +184,7 @@ struct SpanRoutine {
   // inlined into each block, which GCC otherwise calls once the routines
   // grow.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, int count, V& lo,
+  __attribute__((always_inline)) static inline void LoadTarget(const std::uint8_t* dst, auto count, V& lo,
                                                                V& hi) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       if constexpr (Whole)
@@ -202,7 +202,7 @@ struct SpanRoutine {
 
   // Stores the colours (16-bit lanes: `lo` the first half of the pixels).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void StoreTarget(std::uint8_t* dst, V lo, V hi, int count) noexcept {
+  __attribute__((always_inline)) static inline void StoreTarget(std::uint8_t* dst, V lo, V hi, auto count) noexcept {
     if constexpr (Target == SpanTarget::Rgb565) {
       const std::uint16_t place[4] = {1, 1 << 5, 1 << 11, 0};
       const V packed = Isa::PackLow16(Isa::MaddPixels(M::Narrow565(lo), M::Narrow565(hi), Isa::Pattern16(place)));
@@ -217,7 +217,7 @@ struct SpanRoutine {
 
   // Stores the colours, blended over the target unless they replace it.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void BlendAndStore(std::uint8_t* dst, V lo, V hi, int count,
+  __attribute__((always_inline)) static inline void BlendAndStore(std::uint8_t* dst, V lo, V hi, auto count,
                                                                   bool replaces) noexcept {
     if constexpr (Blend != SpanBlend::Replace) {
       if (!replaces) {
@@ -232,7 +232,7 @@ struct SpanRoutine {
 
   // Stores 32-bit pixels onto a 32-bit target.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void StorePixels(std::uint8_t* dst, V pixels, int count) noexcept {
+  __attribute__((always_inline)) static inline void StorePixels(std::uint8_t* dst, V pixels, auto count) noexcept {
     if constexpr (Target == SpanTarget::Xrgb32) pixels = Isa::Or(pixels, Isa::Set32(0xFF000000u));
     if constexpr (Whole)
       Isa::Store(dst, pixels);
@@ -243,10 +243,11 @@ struct SpanRoutine {
   // `shortcuts`: the alpha is texel alpha times a factor, so a block of
   // transparent texels and (with a factor of 255) one of opaque texels
   // either leave the target as it is or replace it, exactly.
-  // Whole: kPixels pixels; otherwise the `count` at the end of a span.
+  // Whole: kPixels pixels; otherwise the `count` at the end of a span, or
+  // the lanes of an instruction set's LaneMask (any of the block's pixels).
   // `t` holds the block's texels (unused when untextured).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void Block(std::uint8_t* dst, V t, int count,
+  __attribute__((always_inline)) static inline void Block(std::uint8_t* dst, V t, auto count,
                                                           const Constants& c) noexcept {
     const V zero = Isa::Zero();
     V lo = c.constant, hi = c.constant;
@@ -276,7 +277,7 @@ struct SpanRoutine {
   // A block of grey texels that are the colours (greyIsColour). Their
   // alphas are the texels', so the short cuts may look before or after.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void GreyBlock(std::uint8_t* dst, V t, int count,
+  __attribute__((always_inline)) static inline void GreyBlock(std::uint8_t* dst, V t, auto count,
                                                               const Constants& c) noexcept {
     t = Isa::Or(t, c.texelOr);
     if constexpr (Blend != SpanBlend::Replace) {
@@ -302,7 +303,7 @@ struct SpanRoutine {
   // low one and to 6 in the high one, as Narrow565 does, then placed by one
   // multiply-add (times 2049 is the 5 bits at bit 11 and at bit 0).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void StoreGrey565(std::uint8_t* dst, V grey, int count) noexcept {
+  __attribute__((always_inline)) static inline void StoreGrey565(std::uint8_t* dst, V grey, auto count) noexcept {
     const std::uint16_t bias[4] = {4, 2, 4, 2}, scale[4] = {7971, 16192, 7971, 16192}, place[4] = {2049, 32, 2049, 32};
     const V fields = Isa::MulHi16(Isa::Add16(Isa::And(grey, Isa::Set32(0x00FF00FFu)), Isa::Pattern16(bias)),
                                   Isa::Pattern16(scale));
@@ -317,7 +318,7 @@ struct SpanRoutine {
   // every pixel's alpha is the mask's, and with whole colour channels onto
   // a target without alpha the texels are the colours.
   template <bool Whole>
-  __attribute__((always_inline)) static inline void FadedBlock(std::uint8_t* dst, V t, int count,
+  __attribute__((always_inline)) static inline void FadedBlock(std::uint8_t* dst, V t, auto count,
                                                                const Constants& c) noexcept {
     if constexpr (Grey) t = c.greyer(t);
     if constexpr (kFader) {
@@ -345,14 +346,14 @@ struct SpanRoutine {
   // With `shortcuts`, source-over keeps the target under transparent texels
   // and replaces it under opaque ones; the inverse blend the other way.
   template <bool Whole>
-  static bool Kept(V t, int count, const Constants& c) noexcept {
+  static bool Kept(V t, auto count, const Constants& c) noexcept {
     if constexpr (Blend == SpanBlend::SourceOver)
       return Isa::AllAlphaZero(t);
     else
       return c.opaqueShortcut && AllOpaque<Whole>(t, count);
   }
   template <bool Whole>
-  static bool Replaced(V t, int count, const Constants& c) noexcept {
+  static bool Replaced(V t, auto count, const Constants& c) noexcept {
     if constexpr (Blend == SpanBlend::SourceOver)
       return c.opaqueShortcut && AllOpaque<Whole>(t, count);
     else
@@ -362,7 +363,7 @@ struct SpanRoutine {
   // span (zero, so transparent) count only where the instruction set cannot
   // leave them out.
   template <bool Whole>
-  static bool AllOpaque(V t, int count) noexcept {
+  static bool AllOpaque(V t, auto count) noexcept {
     if constexpr (!Whole && requires { Isa::AllAlphaFull(t, count); })
       return Isa::AllAlphaFull(t, count);
     else
@@ -371,7 +372,7 @@ struct SpanRoutine {
 
   // The target as it is (a 32-bit one whose top byte is kept at 0xFF).
   template <bool Whole>
-  __attribute__((always_inline)) static inline void KeepTarget(std::uint8_t* dst, int count) noexcept {
+  __attribute__((always_inline)) static inline void KeepTarget(std::uint8_t* dst, auto count) noexcept {
     if constexpr (Target == SpanTarget::Xrgb32) {
       if constexpr (Whole)
         Isa::Store(dst, Isa::Or(Isa::Load(dst), Isa::Set32(0xFF000000u)));
@@ -423,16 +424,19 @@ struct SpanRoutine {
     }
   }
 
+  // No short cuts for gathered texels: their tests wait for the gathers
+  // and follow no pattern a predictor learns (a turned sprite's rows cross
+  // its clear and opaque parts anywhere), so a missed guess costs more than
+  // the blend.
+  static Constants GatheredConstants(const SpanParams& p) noexcept {
+    Constants k(p);
+    k.shortcuts = k.opaqueShortcut = k.fadedShortcut = false;
+    return k;
+  }
+
   static void Gathered(const TexelSource& source, const TexelSteps& steps, const GatherRow* rows, int count,
                        const SpanParams& p) noexcept {
-    // No short cuts: their tests wait for the gathered texels and follow no
-    // pattern a predictor learns (a turned sprite's rows cross its clear
-    // and opaque parts anywhere), so a missed guess costs more than the blend.
-    const Constants c = [&] {
-      Constants k(p);
-      k.shortcuts = k.opaqueShortcut = false;
-      return k;
-    }();
+    const Constants c = GatheredConstants(p);
     const typename Isa::Gatherer gather(source, steps);
     for (const GatherRow* row = rows; row != rows + count; ++row) {
       if (Blend != SpanBlend::Replace && row + kAhead < rows + count) Prefetch(row[kAhead].dst, row[kAhead].n);
@@ -449,6 +453,41 @@ struct SpanRoutine {
         Block<false>(row->dst + std::ptrdiff_t(i) * kBytes, gather.Fetch(walks, walk, split - i, n - i), n - i, c);
       }
     }
+  }
+};
+
+// The quad routine of instruction sets with a QuadWalk (see QuadBlocks).
+template <class Isa, SpanBlend Blend, SpanTarget Target, bool Addend, bool Grey>
+struct QuadRoutine {
+  using R = SpanRoutine<Isa, true, Blend, Target, Addend, Grey>;
+  using V = typename Isa::V;
+
+  static void Run(const TexelSource& source, const QuadBlocks& q, const SpanParams& p) noexcept {
+    const typename R::Constants c = R::GatheredConstants(p);
+    using Walk = typename Isa::QuadWalk;
+    const Walk walk(source, q);
+    std::uint8_t* dst = q.dst;
+    typename Walk::At rowStart = walk.First();
+    for (int y = 0; y < q.height; ++y, dst += q.pitch, rowStart = walk.NextRow(rowStart)) {
+      // A quad's rows are far apart in the target; blending waits for them.
+      if (Blend != SpanBlend::Replace && y + R::kAhead < q.height) Prefetch(dst + R::kAhead * q.pitch, q.width);
+      typename Walk::At at = rowStart;
+      for (int x = 0; x < q.width; x += R::kPixels, at = walk.NextBlock(at)) {
+        const auto covered = Walk::Covered(at, q.width - x);
+        if (Isa::None(covered)) continue;
+        const V t = walk.Texels(at, covered);
+        // Masked whether whole or not: a branch on it would mispredict
+        // at the quad's sides, and the masked loads and stores cost the same.
+        R::template Block<false>(dst + std::ptrdiff_t(x) * R::kBytes, t, covered, c);
+      }
+    }
+  }
+
+  // Every cache line of a box row.
+  static void Prefetch(const std::uint8_t* row, int width) noexcept {
+    const std::ptrdiff_t bytes = std::ptrdiff_t(width) * R::kBytes;
+    for (std::ptrdiff_t i = 0; i < bytes; i += 64) __builtin_prefetch(row + i, 1);
+    __builtin_prefetch(row + bytes - 1, 1);
   }
 };
 
@@ -499,6 +538,20 @@ GatherKernel SelectGatherFor(const SpanKind& kind) noexcept {
       return WithBool(kind.addend, [&](auto addend) {
         return WithBool(kind.grey, [&](auto grey) -> GatherKernel {
           return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Gathered;
+        });
+      });
+    });
+  });
+}
+
+template <class Isa>
+QuadKernel SelectQuadFor(const SpanKind& kind) noexcept {
+  if (!kind.textured) return nullptr;
+  return WithBlend(kind.blend, [&](auto blend) {
+    return WithTarget(kind.target, [&](auto target) {
+      return WithBool(kind.addend, [&](auto addend) {
+        return WithBool(kind.grey, [&](auto grey) -> QuadKernel {
+          return &QuadRoutine<Isa, blend.value, target.value, addend.value, grey.value>::Run;
         });
       });
     });

@@ -75,4 +75,14 @@ GatherKernel SelectGatherKernel(const SpanKind& kind, SimdLevel level) noexcept 
   }
 }
 
+QuadKernel SelectQuadKernel(const SpanKind& kind, SimdLevel level) noexcept {
+#if defined(__x86_64__)
+  // Finding pixels by their edges pays where a vector's lanes can be left
+  // out of its loads and stores, one by one.
+  if (level == SimdLevel::Avx512 || level == SimdLevel::Avx512Dl) return Avx512::SelectQuad(kind);
+#endif
+  (void)kind, (void)level;
+  return nullptr;
+}
+
 }  // namespace Orvane::System::Raster

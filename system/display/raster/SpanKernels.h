@@ -100,6 +100,27 @@ using GatherKernel = void (*)(const TexelSource& source, const TexelSteps& steps
 // The gathering routine of a textured kind.
 GatherKernel SelectGatherKernel(const SpanKind& kind, SimdLevel level) noexcept;
 
+// A quad of two triangles over a box of pixels, for routines that find
+// its pixels a block at a time from its edges instead of a span per row.
+// Edge i holds at box pixel (x, y) where e[i] + a[i] * x + b[i] * y >= 0,
+// exactly, in 32 bits: the four sides bound the quad, and the diagonal
+// (edge 4) is >= 0 on the first triangle's side. Texel coordinates, in the
+// 32-bit wrapping arithmetic of the planes, are u[w] + du[w] * x + uRow[w] * y
+// (and so for v) in the first (w = 0) and the second triangle.
+struct QuadBlocks {
+  std::uint8_t* dst;  // box pixel (0, 0)
+  std::ptrdiff_t pitch;
+  int width, height;
+  std::int32_t e[5], a[5], b[5];
+  std::int32_t u[2], v[2], du[2], dv[2], uRow[2], vRow[2];
+};
+
+using QuadKernel = void (*)(const TexelSource& source, const QuadBlocks& quad, const SpanParams& params);
+
+// The quad routine of a textured kind at a level; null at levels without
+// one (their quads take the gathering routine a row at a time).
+QuadKernel SelectQuadKernel(const SpanKind& kind, SimdLevel level) noexcept;
+
 namespace Portable {
 SpanKernel Select(const SpanKind& kind) noexcept;
 GatherKernel SelectGather(const SpanKind& kind) noexcept;
@@ -115,6 +136,7 @@ GatherKernel SelectGather(const SpanKind& kind) noexcept;
 namespace Avx512 {
 SpanKernel Select(const SpanKind& kind) noexcept;
 GatherKernel SelectGather(const SpanKind& kind) noexcept;
+QuadKernel SelectQuad(const SpanKind& kind) noexcept;
 }  // namespace Avx512
 namespace Avx512Dl {
 SpanKernel Select(const SpanKind& kind) noexcept;

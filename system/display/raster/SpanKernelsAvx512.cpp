@@ -102,6 +102,76 @@ struct Isa : Avx512Lanes {
     TexelSteps steps_;
     V laneU_[2], laneV_[2], stepU_[2], stepV_[2];
   };
+
+  // A quad's pixels sixteen at a time (see QuadBlocks): the edges and the
+  // texel coordinates of each walk stepped a block and a row at a time,
+  // the pixels inside found from the edges' signs, their texels gathered.
+  class QuadWalk {
+   public:
+    // Where a block is: the four sides, the diagonal, and u and v of each
+    // walk, one pixel a lane. Named, so that they stay in registers.
+    struct At {
+      V side0, side1, side2, side3, diagonal, u0, u1, v0, v1;
+      __attribute__((always_inline)) At operator+(const At& d) const noexcept {
+        return At{_mm512_add_epi32(side0, d.side0), _mm512_add_epi32(side1, d.side1),
+                  _mm512_add_epi32(side2, d.side2), _mm512_add_epi32(side3, d.side3),
+                  _mm512_add_epi32(diagonal, d.diagonal), _mm512_add_epi32(u0, d.u0),
+                  _mm512_add_epi32(u1, d.u1),       _mm512_add_epi32(v0, d.v0),
+                  _mm512_add_epi32(v1, d.v1)};
+      }
+    };
+
+    QuadWalk(const TexelSource& source, const QuadBlocks& q) noexcept
+        : base_(source.bits), rowTexels_(_mm512_set1_epi32(source.pitch / 4)),
+          uMask_(_mm512_set1_epi32(source.uMask)), vMask_(_mm512_set1_epi32(source.vMask)) {
+      const V lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      // In wrapping arithmetic: the edges are exact where they count (see
+      // QuadBlocks), the texel coordinates are meant to wrap.
+      auto start = [&](std::int32_t value, std::int32_t perPixel) {
+        return _mm512_add_epi32(_mm512_set1_epi32(value), _mm512_mullo_epi32(lane, _mm512_set1_epi32(perPixel)));
+      };
+      auto block = [&](std::int32_t perPixel) { return _mm512_set1_epi32(int(std::uint32_t(perPixel) * 16u)); };
+      auto row = [&](std::int32_t perRow) { return _mm512_set1_epi32(perRow); };
+      first_ = At{start(q.e[0], q.a[0]), start(q.e[1], q.a[1]), start(q.e[2], q.a[2]), start(q.e[3], q.a[3]),
+                  start(q.e[4], q.a[4]), start(q.u[0], q.du[0]), start(q.u[1], q.du[1]), start(q.v[0], q.dv[0]),
+                  start(q.v[1], q.dv[1])};
+      block_ = At{block(q.a[0]),  block(q.a[1]),  block(q.a[2]),  block(q.a[3]), block(q.a[4]),
+                  block(q.du[0]), block(q.du[1]), block(q.dv[0]), block(q.dv[1])};
+      row_ = At{row(q.b[0]),    row(q.b[1]),    row(q.b[2]),    row(q.b[3]),   row(q.b[4]),
+                row(q.uRow[0]), row(q.uRow[1]), row(q.vRow[0]), row(q.vRow[1])};
+    }
+
+    // The first block of the first row; the first block of the next row;
+    // the next block of a row.
+    const At& First() const noexcept { return first_; }
+    __attribute__((always_inline)) At NextRow(const At& rowStart) const noexcept { return rowStart + row_; }
+    __attribute__((always_inline)) At NextBlock(const At& at) const noexcept { return at + block_; }
+
+    // The block's pixels inside the quad, of the first `left` of it: those
+    // where no side is negative.
+    __attribute__((always_inline)) static LaneMask Covered(const At& at, int left) noexcept {
+      const V sides = _mm512_or_si512(_mm512_ternarylogic_epi32(at.side0, at.side1, at.side2, 0xFE), at.side3);
+      const __mmask16 inside = __mmask16(~_mm512_movepi32_mask(sides));
+      return LaneMask{left < kPixels ? __mmask16(inside & Live(left)) : inside};
+    }
+
+    // The texels of the pixels covered (zero elsewhere), each from the walk
+    // of its triangle: the second's where the diagonal is negative.
+    __attribute__((always_inline)) V Texels(const At& at, LaneMask covered) const noexcept {
+      const __mmask16 second = _mm512_movepi32_mask(at.diagonal);
+      const V u = _mm512_mask_blend_epi32(second, at.u0, at.u1);
+      const V v = _mm512_mask_blend_epi32(second, at.v0, at.v1);
+      const V x = _mm512_and_si512(_mm512_srai_epi32(u, 16), uMask_);
+      const V y = _mm512_and_si512(_mm512_srai_epi32(v, 16), vMask_);
+      const V index = _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
+      return _mm512_mask_i32gather_epi32(Zero(), covered.bits, index, base_, 4);
+    }
+
+   private:
+    const void* base_;
+    V rowTexels_, uMask_, vMask_;
+    At first_, block_, row_;
+  };
 };
 
 }  // namespace
@@ -109,6 +179,8 @@ struct Isa : Avx512Lanes {
 SpanKernel Select(const SpanKind& kind) noexcept { return SelectFor<Isa>(kind); }
 
 GatherKernel SelectGather(const SpanKind& kind) noexcept { return SelectGatherFor<Isa>(kind); }
+
+QuadKernel SelectQuad(const SpanKind& kind) noexcept { return SelectQuadFor<Isa>(kind); }
 
 }  // namespace Orvane::System::Raster::Avx512
 

@@ -40,17 +40,31 @@ struct Avx512Lanes {
   static V BroadcastAlpha16(V a) noexcept {
     return _mm512_shuffle_epi8(a, EachQuarter(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
   }
+  // Some of a vector's pixels, any of them: where a partial load or store
+  // takes a count of pixels from the first, it takes these as well.
+  struct LaneMask {
+    __mmask16 bits;
+  };
   static __mmask16 Live(int n) noexcept { return __mmask16((1u << n) - 1); }
+  static __mmask16 Live(LaneMask m) noexcept { return m.bits; }
+  static bool None(LaneMask m) noexcept { return m.bits == 0; }
   // Parts of a vector at the end of a span; lanes past n are not touched.
-  static V LoadPartial(const void* p, int n) noexcept { return _mm512_maskz_loadu_epi32(Live(n), p); }
-  static void StorePartial(void* p, V v, int n) noexcept { _mm512_mask_storeu_epi32(p, Live(n), v); }
+  template <class Count>
+  static V LoadPartial(const void* p, Count n) noexcept {
+    return _mm512_maskz_loadu_epi32(Live(n), p);
+  }
+  template <class Count>
+  static void StorePartial(void* p, V v, Count n) noexcept {
+    _mm512_mask_storeu_epi32(p, Live(n), v);
+  }
   static bool AllAlphaZero(V pixels) noexcept { return _mm512_test_epi32_mask(pixels, Set32(0xFF000000u)) == 0; }
   // Opaque pixels are those at or above 0xFF000000.
   static bool AllAlphaFull(V pixels) noexcept {
     return _mm512_cmpge_epu32_mask(pixels, Set32(0xFF000000u)) == 0xFFFF;
   }
   // The same of the first n pixels.
-  static bool AllAlphaFull(V pixels, int n) noexcept {
+  template <class Count>
+  static bool AllAlphaFull(V pixels, Count n) noexcept {
     return _mm512_mask_cmpge_epu32_mask(Live(n), pixels, Set32(0xFF000000u)) == Live(n);
   }
   // Each pixel's sum of its four lanes' signed products with w, as 32-bit
@@ -82,7 +96,8 @@ struct Avx512Lanes {
   }
   // A masked load: a copy to a padded buffer would stall the load that
   // reads it back, as the stores cannot forward to it.
-  static void Spread565Partial(const void* p, int n, V& lo, V& hi) noexcept {
+  template <class Count>
+  static void Spread565Partial(const void* p, Count n, V& lo, V& hi) noexcept {
     Spread565(_mm256_maskz_loadu_epi16(Live(n), p), lo, hi);
   }
   static void Spread565(__m256i loaded, V& lo, V& hi) noexcept {
@@ -94,7 +109,8 @@ struct Avx512Lanes {
   // 32-bit lanes below 0x10000 as 16-bit values in the low half.
   static V PackLow16(V v) noexcept { return _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(v)); }
   static void Store565(void* p, V v) noexcept { _mm256_storeu_si256(static_cast<__m256i*>(p), _mm512_castsi512_si256(v)); }
-  static void Store565Partial(void* p, V v, int n) noexcept {
+  template <class Count>
+  static void Store565Partial(void* p, V v, Count n) noexcept {
     _mm256_mask_storeu_epi16(p, Live(n), _mm512_castsi512_si256(v));
   }
 
@@ -139,8 +155,8 @@ struct Avx512Lanes {
 
     // colours: sixteen 32-bit pixels (their alpha unused); Whole: sixteen
     // target pixels, otherwise the first `count`.
-    template <bool Whole>
-    __attribute__((always_inline)) inline void Store(std::uint8_t* dst, V colours, int count) const noexcept {
+    template <bool Whole, class Count>
+    __attribute__((always_inline)) inline void Store(std::uint8_t* dst, V colours, Count count) const noexcept {
       const V words = _mm512_permutexvar_epi16(words_, colours);
       const V blueRed = _mm512_and_si512(words, low_);
       const __m256i green = _mm256_srli_epi16(_mm512_castsi512_si256(words), 8);

@@ -272,6 +272,9 @@ void TiledRasterizer::SetThreads(int threads) {
   if (threads == threads_) return;
   StopWorkers();
   threads_ = threads;
+  // Alone, one batch is drawn while none is queued: the spares the threads
+  // had in flight would only hold memory.
+  if (threads_ == 1 && spare_.size() > 1) spare_.erase(spare_.begin(), spare_.end() - 1);
   // Nothing is queued: the batches kept for reuse take the new tiles as
   // they are (their grids only ever grow).
   tileShift_ = TileShift();
@@ -312,9 +315,13 @@ TiledRasterizer::Batch& TiledRasterizer::Ready() {
   if (!recording_) {
     if (spare_.empty()) {
       recording_ = std::make_unique<Batch>();
-    } else {
+    } else if (workers_) {
       recording_ = std::move(spare_.front());
       spare_.pop_front();
+    } else {
+      // Drawing alone, the batch just drawn is the one still in the cache.
+      recording_ = std::move(spare_.back());
+      spare_.pop_back();
     }
     setupChanged_ = true;
   }
