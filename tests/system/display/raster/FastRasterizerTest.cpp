@@ -551,6 +551,49 @@ TEST_P(FastRasterizerTest, SmallWrappingTexturesMatchTheReference) {
   }
 }
 
+// Turned sprites that wrap their texture, over the target's edges and
+// corners (so the clip cuts their boxes and some sides lie outside all of
+// what is left), a little narrower and wider than a box drawn a block at a
+// time, onto 32- and 16-bit targets, with each blend, each routine, and
+// monotone texels.
+TEST_P(FastRasterizerTest, TurnedSpritesAcrossTheTargetsEdgesMatchTheReference) {
+  TestSurface texture(16, 16, PixelFormat::A8R8G8B8);
+  SceneMaker m(57);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) texture.Set(x, y, m.Chance(30) ? m.Colour() | 0xFF000000u : m.Colour());
+  const BlendFactor blends[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
+                                   {BlendFactor::InvSrcAlpha, BlendFactor::SrcAlpha},
+                                   {BlendFactor::One, BlendFactor::Zero}};
+  for (const PixelFormat format : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5})
+    for (const auto& blend : blends)
+      for (const Block block : {Block::Texture, Block::Monotone}) {
+        RasterState state = SourceState(block, texture.View());
+        state.pixel.srcBlend = blend[0];
+        state.pixel.destBlend = blend[1];
+        state.pixel.textureFactor = m.Colour();
+        FastAndReference targets(120, 100, format);
+        for (int y = 0; y < 100; ++y)
+          for (int x = 0; x < 120; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+        targets.Prepare(state, Whole(targets.Fast()));
+        for (int sprite = 0; sprite < 40; ++sprite) {
+          // Boxes of about 0.9 to 1.4 times the size: 56 to 70 wide in turns.
+          const float size = float(m.Int(40, 50)), angle = m.Float(0, 6.3f);
+          const float cx = m.Chance(50) ? m.Float(-20, 20) : m.Float(100, 140);
+          const float cy = m.Chance(50) ? m.Float(-20, 20) : m.Float(80, 120);
+          const float u0 = m.Float(-3, 3), v0 = m.Float(-3, 3), u1 = m.Float(0.5f, 3), v1 = m.Float(0.5f, 3);
+          const std::uint32_t mask = m.Colour(), light = m.Chance(50) ? 0 : m.Colour();
+          Quad q = SpriteQuad(cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2, u0, v0, u1, v1, mask, light);
+          Turn(q, cx, cy, angle);
+          const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
+          ASSERT_EQ(a, b);
+        }
+        const std::string what = "format " + std::to_string(int(format)) + ", blend " +
+                                 std::to_string(int(blend[0])) + (block == Block::Monotone ? ", monotone" : "");
+        EXPECT_TRUE(targets.Same()) << what;
+        EXPECT_TRUE(targets.TiledSame()) << what << ", in tiles";
+      }
+}
+
 // Every state the graphic device sets (its untextured default, a texture
 // source, the monotone mode, a GDI texture source) onto every target it
 // draws on, with either texture format, runs on the span routines rather
