@@ -515,46 +515,46 @@ auto WithTarget(SpanTarget target, F f) {
   }
 }
 
-template <class Isa>
-SpanKernel SelectFor(const SpanKind& kind) noexcept {
+// The four choices of a textured kind as template arguments: f(blend,
+// target, addend, grey).
+template <class F>
+auto WithTexturedKind(const SpanKind& kind, F f) {
   return WithBlend(kind.blend, [&](auto blend) {
-    return WithTarget(kind.target, [&](auto target) -> SpanKernel {
-      // Untextured spans are one constant colour; they always take the addend.
-      if (!kind.textured) return &SpanRoutine<Isa, false, blend.value, target.value, true, false>::Run;
+    return WithTarget(kind.target, [&](auto target) {
       return WithBool(kind.addend, [&](auto addend) {
-        return WithBool(kind.grey, [&](auto grey) -> SpanKernel {
-          return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Run;
-        });
+        return WithBool(kind.grey, [&](auto grey) { return f(blend, target, addend, grey); });
       });
     });
+  });
+}
+
+template <class Isa>
+SpanKernel SelectFor(const SpanKind& kind) noexcept {
+  // Untextured spans are one constant colour; they always take the addend.
+  if (!kind.textured)
+    return WithBlend(kind.blend, [&](auto blend) {
+      return WithTarget(kind.target, [&](auto target) -> SpanKernel {
+        return &SpanRoutine<Isa, false, blend.value, target.value, true, false>::Run;
+      });
+    });
+  return WithTexturedKind(kind, [&](auto blend, auto target, auto addend, auto grey) -> SpanKernel {
+    return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Run;
   });
 }
 
 template <class Isa>
 GatherKernel SelectGatherFor(const SpanKind& kind) noexcept {
   if (!kind.textured) return nullptr;
-  return WithBlend(kind.blend, [&](auto blend) {
-    return WithTarget(kind.target, [&](auto target) {
-      return WithBool(kind.addend, [&](auto addend) {
-        return WithBool(kind.grey, [&](auto grey) -> GatherKernel {
-          return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Gathered;
-        });
-      });
-    });
+  return WithTexturedKind(kind, [&](auto blend, auto target, auto addend, auto grey) -> GatherKernel {
+    return &SpanRoutine<Isa, true, blend.value, target.value, addend.value, grey.value>::Gathered;
   });
 }
 
 template <class Isa>
 QuadKernel SelectQuadFor(const SpanKind& kind) noexcept {
   if (!kind.textured) return nullptr;
-  return WithBlend(kind.blend, [&](auto blend) {
-    return WithTarget(kind.target, [&](auto target) {
-      return WithBool(kind.addend, [&](auto addend) {
-        return WithBool(kind.grey, [&](auto grey) -> QuadKernel {
-          return &QuadRoutine<Isa, blend.value, target.value, addend.value, grey.value>::Run;
-        });
-      });
-    });
+  return WithTexturedKind(kind, [&](auto blend, auto target, auto addend, auto grey) -> QuadKernel {
+    return &QuadRoutine<Isa, blend.value, target.value, addend.value, grey.value>::Run;
   });
 }
 
