@@ -594,6 +594,33 @@ TEST_P(FastRasterizerTest, TurnedSpritesAcrossTheTargetsEdgesMatchTheReference) 
       }
 }
 
+// Long turned sprites that wrap their texture: boxes narrow enough to be
+// drawn a block at a time whose edges change by more over the box than 32
+// bits hold.
+TEST_P(FastRasterizerTest, LongTurnedSpritesMatchTheReference) {
+  TestSurface texture(16, 16, PixelFormat::A8R8G8B8);
+  SceneMaker m(73);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) texture.Set(x, y, m.Colour());
+  const RasterState state = SourceState(Block::Texture, texture.View());
+  FastAndReference targets(80, 1100, PixelFormat::X8R8G8B8);
+  for (int y = 0; y < 1100; ++y)
+    for (int x = 0; x < 80; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+  targets.Prepare(state, Whole(targets.Fast()));
+  for (const float length : {200.0f, 600.0f, 1040.0f})
+    for (const float width : {3.0f, 24.0f, 44.0f, 54.0f})
+      for (const float angle : {-0.008f, -0.003f, 0.004f, 0.009f}) {
+        const float cx = m.Float(36, 44), cy = 550 + m.Float(-5, 5);
+        Quad q = SpriteQuad(cx - width / 2, cy - length / 2, cx + width / 2, cy + length / 2, 0, 0, 2, 40,
+                            0xE0FFC0A0u);
+        Turn(q, cx, cy, angle);
+        const auto [a, b] = targets.Draw(Primitive::TriangleStrip, q.v, 4);
+        ASSERT_EQ(a, b);
+      }
+  EXPECT_TRUE(targets.Same());
+  EXPECT_TRUE(targets.TiledSame()) << "in tiles";
+}
+
 // Every state the graphic device sets (its untextured default, a texture
 // source, the monotone mode, a GDI texture source) onto every target it
 // draws on, with either texture format, runs on the span routines rather
