@@ -5,8 +5,10 @@
 // (the sprites of a game) run vector span routines; everything else runs
 // the pixel pipeline along spans. Triangles are scanned row by row with
 // exact incremental edge walking; the two halves of a quad are walked
-// together, or as one outline; axis-aligned rectangles skip the edges.
-// The pixels are identical to those of the reference rasterizer.
+// together, or as one outline, or (small textured quads, where the vector
+// routines can) tested a block of pixels at a time against its edges;
+// axis-aligned rectangles skip the edges. The pixels are identical to
+// those of the reference rasterizer.
 #include <cstdint>
 
 #include "system/display/raster/PixelInputs.h"
