@@ -457,94 +457,28 @@ struct SpanRoutine {
 };
 
 // The quad routine of instruction sets with a QuadWalk (see QuadBlocks).
-// Onto 32-bit targets the pixels a run of rows covers are packed densely
-// first: their texel indices and target pixels are moved down into
-// buffers, each block's lanes after the last's, so that every gather and
-// blend works on sixteen pixels that count (a gather costs the same with
-// any lanes left out, and about a third of a turned quad's blocks' lanes
-// lie outside it);
-// then each block's pixels are moved back into its lanes and stored.
-// Onto 16-bit targets each block is blended where it is.
 template <class Isa, SpanBlend Blend, SpanTarget Target, bool Addend, bool Grey>
 struct QuadRoutine {
   using R = SpanRoutine<Isa, true, Blend, Target, Addend, Grey>;
   using V = typename Isa::V;
-  using Walk = typename Isa::QuadWalk;
-  using Mask = typename Isa::LaneMask;
-  static constexpr int kPixels = R::kPixels;
-  static constexpr bool kBlends = Blend != SpanBlend::Replace;
 
   static void Run(const TexelSource& source, const QuadBlocks& q, const SpanParams& p) noexcept {
     const typename R::Constants c = R::GatheredConstants(p);
+    using Walk = typename Isa::QuadWalk;
     const Walk walk(source, q);
-    if constexpr (R::kBytes == 4) {
-      const int blocksPerRow = (q.width + kPixels - 1) / kPixels;
-      if (blocksPerRow <= kRunBlocks) return Packed(walk, q, c, kRunBlocks / blocksPerRow);
-    }
-    InPlace(walk, q, c);
-  }
-
- private:
-  // Blocks packed at a time: a run of rows of at most this many blocks.
-  static constexpr int kRunBlocks = 64;
-
-  // In runs of rowsPerRun rows (their blocks at most kRunBlocks).
-  static void Packed(const Walk& walk, const QuadBlocks& q, const typename R::Constants& c, int rowsPerRun) noexcept {
-    // Each block's lanes are stored whole after the last block's: room for
-    // a whole block past the last pixel.
-    alignas(64) std::uint32_t indices[kRunBlocks * kPixels + kPixels];
-    alignas(64) std::uint32_t pixels[kRunBlocks * kPixels + kPixels];
-    std::uint8_t* blockAt[kRunBlocks];
-    Mask blockLanes[kRunBlocks];
-    std::uint8_t* dst = q.dst;
-    typename Walk::At rowStart = walk.First();
-    for (int top = 0; top < q.height; top += rowsPerRun) {
-      int blocks = 0, packed = 0;
-      for (int y = top; y < std::min(q.height, top + rowsPerRun); ++y, dst += q.pitch) {
-        if (kBlends && y + R::kAhead < q.height) Prefetch(dst + R::kAhead * q.pitch, q.width);
-        typename Walk::At at = rowStart;
-        for (int x = 0; x < q.width; x += kPixels, at = walk.NextBlock(at)) {
-          const Mask covered = Walk::Covered(at, q.width - x);
-          if (Isa::None(covered)) continue;
-          std::uint8_t* block = dst + std::ptrdiff_t(x) * R::kBytes;
-          blockAt[blocks] = block;
-          blockLanes[blocks++] = covered;
-          Isa::Store(indices + packed, Isa::Compress(covered, walk.Indices(at)));
-          if constexpr (kBlends) Isa::Store(pixels + packed, Isa::Compress(covered, Isa::LoadPartial(block, covered)));
-          packed += Isa::Count(covered);
-        }
-        rowStart = walk.NextRow(rowStart);
-      }
-      int i = 0;
-      for (; i + kPixels <= packed; i += kPixels)
-        R::template Block<true>(reinterpret_cast<std::uint8_t*>(pixels + i),
-                                walk.Gather(Isa::Load(indices + i), kPixels), kPixels, c);
-      if (i < packed)
-        R::template Block<false>(reinterpret_cast<std::uint8_t*>(pixels + i),
-                                 walk.Gather(Isa::LoadPartial(indices + i, packed - i), packed - i), packed - i, c);
-      for (int b = 0, from = 0; b < blocks; ++b) {
-        const int count = Isa::Count(blockLanes[b]);
-        Isa::StorePartial(blockAt[b], Isa::Expand(blockLanes[b], Isa::LoadPartial(pixels + from, count)),
-                          blockLanes[b]);
-        from += count;
-      }
-    }
-  }
-
-  static void InPlace(const Walk& walk, const QuadBlocks& q, const typename R::Constants& c) noexcept {
     std::uint8_t* dst = q.dst;
     typename Walk::At rowStart = walk.First();
     for (int y = 0; y < q.height; ++y, dst += q.pitch, rowStart = walk.NextRow(rowStart)) {
       // A quad's rows are far apart in the target; blending waits for them.
-      if (kBlends && y + R::kAhead < q.height) Prefetch(dst + R::kAhead * q.pitch, q.width);
+      if (Blend != SpanBlend::Replace && y + R::kAhead < q.height) Prefetch(dst + R::kAhead * q.pitch, q.width);
       typename Walk::At at = rowStart;
-      for (int x = 0; x < q.width; x += kPixels, at = walk.NextBlock(at)) {
-        const Mask covered = Walk::Covered(at, q.width - x);
+      for (int x = 0; x < q.width; x += R::kPixels, at = walk.NextBlock(at)) {
+        const auto covered = Walk::Covered(at, q.width - x);
         if (Isa::None(covered)) continue;
+        const V t = walk.Texels(at, covered);
         // Masked whether whole or not: a branch on it would mispredict
         // at the quad's sides, and the masked loads and stores cost the same.
-        R::template Block<false>(dst + std::ptrdiff_t(x) * R::kBytes, walk.Gather(walk.Indices(at), covered), covered,
-                                 c);
+        R::template Block<false>(dst + std::ptrdiff_t(x) * R::kBytes, t, covered, c);
       }
     }
   }

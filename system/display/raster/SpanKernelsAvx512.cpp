@@ -155,20 +155,16 @@ struct Isa : Avx512Lanes {
       return LaneMask{left < kPixels ? __mmask16(inside & Live(left)) : inside};
     }
 
-    // Each pixel's texel, as an index into the texture's 32-bit words: from
-    // the walk of its triangle, the second's where the diagonal is negative.
-    __attribute__((always_inline)) V Indices(const At& at) const noexcept {
+    // The texels of the pixels covered (zero elsewhere), each from the walk
+    // of its triangle: the second's where the diagonal is negative.
+    __attribute__((always_inline)) V Texels(const At& at, LaneMask covered) const noexcept {
       const __mmask16 second = _mm512_movepi32_mask(at.diagonal);
       const V u = _mm512_mask_blend_epi32(second, at.u0, at.u1);
       const V v = _mm512_mask_blend_epi32(second, at.v0, at.v1);
       const V x = _mm512_and_si512(_mm512_srai_epi32(u, 16), uMask_);
       const V y = _mm512_and_si512(_mm512_srai_epi32(v, 16), vMask_);
-      return _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
-    }
-    // The texels at the indices of the lanes live (zero in the others).
-    template <class Count>
-    __attribute__((always_inline)) V Gather(V indices, Count live) const noexcept {
-      return _mm512_mask_i32gather_epi32(Zero(), Live(live), indices, base_, 4);
+      const V index = _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
+      return _mm512_mask_i32gather_epi32(Zero(), covered.bits, index, base_, 4);
     }
 
    private:

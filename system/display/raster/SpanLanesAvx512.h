@@ -48,10 +48,6 @@ struct Avx512Lanes {
   static __mmask16 Live(int n) noexcept { return __mmask16((1u << n) - 1); }
   static __mmask16 Live(LaneMask m) noexcept { return m.bits; }
   static bool None(LaneMask m) noexcept { return m.bits == 0; }
-  static int Count(LaneMask m) noexcept { return __builtin_popcount(m.bits); }
-  // The lanes of the mask moved down to the first, in order; and back.
-  static V Compress(LaneMask m, V v) noexcept { return _mm512_maskz_compress_epi32(m.bits, v); }
-  static V Expand(LaneMask m, V v) noexcept { return _mm512_maskz_expand_epi32(m.bits, v); }
   // Parts of a vector at the end of a span; lanes past n are not touched.
   template <class Count>
   static V LoadPartial(const void* p, Count n) noexcept {
