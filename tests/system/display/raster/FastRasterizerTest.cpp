@@ -174,6 +174,21 @@ TestSurface MakeTexture(SceneMaker& m) {
   return t;
 }
 
+// Noise in every pixel of the targets, opaque.
+void FillWithNoise(FastAndReference& targets, SceneMaker& m, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+}
+
+// A 16x16 A8R8G8B8 texture of the maker's colours, `opaque` percent of
+// them made opaque.
+TestSurface SmallTexture(SceneMaker& m, int opaque) {
+  TestSurface texture(16, 16, PixelFormat::A8R8G8B8);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) texture.Set(x, y, m.Chance(opaque) ? m.Colour() | 0xFF000000u : m.Colour());
+  return texture;
+}
+
 class FastRasterizerTest : public testing::TestWithParam<SimdLevel> {
  protected:
   void SetUp() override {
@@ -557,10 +572,8 @@ TEST_P(FastRasterizerTest, SmallWrappingTexturesMatchTheReference) {
 // time, onto 32- and 16-bit targets, with each blend, each routine, and
 // monotone texels.
 TEST_P(FastRasterizerTest, TurnedSpritesAcrossTheTargetsEdgesMatchTheReference) {
-  TestSurface texture(16, 16, PixelFormat::A8R8G8B8);
   SceneMaker m(57);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) texture.Set(x, y, m.Chance(30) ? m.Colour() | 0xFF000000u : m.Colour());
+  TestSurface texture = SmallTexture(m, 30);
   const BlendFactor blends[][2] = {{BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
                                    {BlendFactor::InvSrcAlpha, BlendFactor::SrcAlpha},
                                    {BlendFactor::One, BlendFactor::Zero}};
@@ -572,8 +585,7 @@ TEST_P(FastRasterizerTest, TurnedSpritesAcrossTheTargetsEdgesMatchTheReference) 
         state.pixel.destBlend = blend[1];
         state.pixel.textureFactor = m.Colour();
         FastAndReference targets(120, 100, format);
-        for (int y = 0; y < 100; ++y)
-          for (int x = 0; x < 120; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+        FillWithNoise(targets, m, 120, 100);
         targets.Prepare(state, Whole(targets.Fast()));
         for (int sprite = 0; sprite < 40; ++sprite) {
           // Boxes of about 0.9 to 1.4 times the size: 56 to 70 wide in turns.
@@ -598,14 +610,11 @@ TEST_P(FastRasterizerTest, TurnedSpritesAcrossTheTargetsEdgesMatchTheReference) 
 // drawn a block at a time whose edges change by more over the box than 32
 // bits hold.
 TEST_P(FastRasterizerTest, LongTurnedSpritesMatchTheReference) {
-  TestSurface texture(16, 16, PixelFormat::A8R8G8B8);
   SceneMaker m(73);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) texture.Set(x, y, m.Colour());
+  TestSurface texture = SmallTexture(m, 0);
   const RasterState state = SourceState(Block::Texture, texture.View());
   FastAndReference targets(80, 1100, PixelFormat::X8R8G8B8);
-  for (int y = 0; y < 1100; ++y)
-    for (int x = 0; x < 80; ++x) targets.Set(x, y, 0xFF000000u | m.Bits());
+  FillWithNoise(targets, m, 80, 1100);
   targets.Prepare(state, Whole(targets.Fast()));
   for (const float length : {200.0f, 600.0f, 1040.0f})
     for (const float width : {3.0f, 24.0f, 44.0f, 54.0f})
