@@ -33,6 +33,32 @@ namespace {
 struct Isa : Avx512Lanes {
   using Greyer = ArithmeticGreyer<Isa>;
 
+  // A gathering routine's texture: the texels at sixteen coordinates (16
+  // fractional bits) by one hardware gather.
+  class TexelReader {
+   public:
+    explicit TexelReader(const TexelSource& source) noexcept
+        : base_(source.bits), rowTexels_(_mm512_set1_epi32(source.pitch / 4)),
+          uMask_(_mm512_set1_epi32(source.uMask)), vMask_(_mm512_set1_epi32(source.vMask)) {}
+    __attribute__((always_inline)) V Read(V u, V v) const noexcept {
+      return _mm512_i32gather_epi32(Index(u, v), base_, 4);
+    }
+    // Only the lanes `live`; the others are zero.
+    __attribute__((always_inline)) V Read(V u, V v, __mmask16 live) const noexcept {
+      return _mm512_mask_i32gather_epi32(Zero(), live, Index(u, v), base_, 4);
+    }
+
+   private:
+    __attribute__((always_inline)) V Index(V u, V v) const noexcept {
+      const V x = _mm512_and_si512(_mm512_srai_epi32(u, 16), uMask_);
+      const V y = _mm512_and_si512(_mm512_srai_epi32(v, 16), vMask_);
+      return _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
+    }
+
+    const void* base_;
+    V rowTexels_, uMask_, vMask_;
+  };
+
   // Texels by hardware gathers, sixteen pixels a step.
   class Gatherer {
    public:
@@ -44,9 +70,7 @@ struct Isa : Avx512Lanes {
       V u, v;
     };
 
-    Gatherer(const TexelSource& source, const TexelSteps& steps) noexcept
-        : base_(source.bits), rowTexels_(_mm512_set1_epi32(source.pitch / 4)),
-          uMask_(_mm512_set1_epi32(source.uMask)), vMask_(_mm512_set1_epi32(source.vMask)), steps_(steps) {
+    Gatherer(const TexelSource& source, const TexelSteps& steps) noexcept : texels_(source), steps_(steps) {
       const V lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
       for (int w = 0; w < 2; ++w) {
         laneU_[w] = _mm512_mullo_epi32(lane, _mm512_set1_epi32(steps.du[w]));
@@ -79,11 +103,8 @@ struct Isa : Avx512Lanes {
       w.u = _mm512_add_epi32(w.u, stepU_[w.walk]);
       w.v = _mm512_add_epi32(w.v, stepV_[w.walk]);
       w.pixel += kPixels;
-      const V x = _mm512_and_si512(_mm512_srai_epi32(u, 16), uMask_);
-      const V y = _mm512_and_si512(_mm512_srai_epi32(v, 16), vMask_);
-      const V index = _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
-      if (count >= kPixels) return _mm512_i32gather_epi32(index, base_, 4);
-      return _mm512_mask_i32gather_epi32(Zero(), Live(count), index, base_, 4);
+      if (count >= kPixels) return texels_.Read(u, v);
+      return texels_.Read(u, v, Live(count));
     }
 
    private:
@@ -97,8 +118,7 @@ struct Isa : Avx512Lanes {
                              laneV_[k]);
     }
 
-    const void* base_;
-    V rowTexels_, uMask_, vMask_;
+    TexelReader texels_;
     TexelSteps steps_;
     V laneU_[2], laneV_[2], stepU_[2], stepV_[2];
   };
@@ -121,12 +141,12 @@ struct Isa : Avx512Lanes {
       }
     };
 
-    QuadWalk(const TexelSource& source, const QuadBlocks& q) noexcept
-        : base_(source.bits), rowTexels_(_mm512_set1_epi32(source.pitch / 4)),
-          uMask_(_mm512_set1_epi32(source.uMask)), vMask_(_mm512_set1_epi32(source.vMask)) {
+    QuadWalk(const TexelSource& source, const QuadBlocks& q) noexcept : texels_(source) {
       const V lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
       // In wrapping arithmetic: the edges are exact where they count (see
       // QuadBlocks), the texel coordinates are meant to wrap.
+      // (Lambdas that capture: GCC compiles a captureless one's conversion
+      // to a function pointer outside this file's target switch.)
       auto start = [&](std::int32_t value, std::int32_t perPixel) {
         return _mm512_add_epi32(_mm512_set1_epi32(value), _mm512_mullo_epi32(lane, _mm512_set1_epi32(perPixel)));
       };
@@ -161,15 +181,11 @@ struct Isa : Avx512Lanes {
       const __mmask16 second = _mm512_movepi32_mask(at.diagonal);
       const V u = _mm512_mask_blend_epi32(second, at.u0, at.u1);
       const V v = _mm512_mask_blend_epi32(second, at.v0, at.v1);
-      const V x = _mm512_and_si512(_mm512_srai_epi32(u, 16), uMask_);
-      const V y = _mm512_and_si512(_mm512_srai_epi32(v, 16), vMask_);
-      const V index = _mm512_add_epi32(_mm512_mullo_epi32(y, rowTexels_), x);
-      return _mm512_mask_i32gather_epi32(Zero(), covered.bits, index, base_, 4);
+      return texels_.Read(u, v, covered.bits);
     }
 
    private:
-    const void* base_;
-    V rowTexels_, uMask_, vMask_;
+    TexelReader texels_;
     At first_, block_, row_;
   };
 };
