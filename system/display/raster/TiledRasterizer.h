@@ -184,8 +184,9 @@ class TiledRasterizer {
   std::unique_ptr<Batch> recording_;
   // Handed to the threads, the oldest first, each with its number there.
   std::deque<std::pair<std::unique_ptr<Batch>, std::uint64_t>> inFlight_;
-  // Drawn and emptied, reused the longest idle first: its memory is the
-  // likeliest to have left the threads' caches.
+  // Drawn and emptied. With worker threads the longest idle is reused
+  // first (its memory is the likeliest to have left their caches); drawing
+  // alone, the one drawn last (still in the calling thread's cache).
   std::deque<std::unique_ptr<Batch>> spare_;
   // Vertices of a draw cut short by a full batch, or drawn at once.
   std::vector<Vertex> scratch_;
